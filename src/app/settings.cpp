@@ -1,0 +1,58 @@
+#include "app/settings.hpp"
+
+#include "platform/names.hpp"
+#include "platform/suiteroot.hpp"
+
+#include <fstream>
+#include <string_view>
+
+namespace app {
+
+namespace {
+
+constexpr std::string_view WHITE_SPACE = " \t\r\n\f\v";
+
+std::string trimmed(std::string_view text) {
+    const size_t first = text.find_first_not_of(WHITE_SPACE);
+    if (first == std::string_view::npos)
+        return {};
+    const size_t last = text.find_last_not_of(WHITE_SPACE);
+    return std::string(text.substr(first, last - first + 1));
+}
+
+// The value of a paths-file line: everything after its first "=", trimmed. A line without "="
+// leaves the folder as it was.
+void take_value(const std::string& line, std::optional<std::string>& folder) {
+    const size_t equals = line.find('=');
+    if (equals != std::string::npos)
+        folder = trimmed(std::string_view(line).substr(equals + 1));
+}
+
+bool usable(const std::optional<std::string>& folder) { return folder && !folder->empty(); }
+
+} // namespace
+
+std::optional<FolderSettings> get_env() {
+    const std::string root = platform::suite_root().string();
+    const auto where = platform::find_path(root + "/Preferences/Settings/paths.nin");
+    if (!where)
+        return std::nullopt;
+    std::ifstream file(*where);
+    if (!file)
+        return std::nullopt;
+
+    std::optional<std::string> data, exports, print;
+    for (std::string line; std::getline(file, line);) {
+        if (line.find("Client_info") != std::string::npos)
+            take_value(line, data);
+        else if (line.find("ExportDir") != std::string::npos)
+            take_value(line, exports);
+        else if (line.find("PrintDir") != std::string::npos)
+            take_value(line, print);
+    }
+    if (!usable(data) || !usable(exports) || !usable(print))
+        return std::nullopt;
+    return FolderSettings{*data, *exports, *print, root, FIXFONT};
+}
+
+} // namespace app

@@ -1,0 +1,16 @@
+// Local time as text.
+#pragma once
+
+#include <ctime>
+#include <string>
+
+namespace platform {
+
+// The C library's 24-character ctime form of a moment in local time, always with English day
+// and month names ("Tue Dec 15 04:37:41 2026"), whatever the process locale is.
+std::string ctime_text(std::time_t when);
+
+// ctime_text() of the present moment.
+std::string ctime_now();
+
+} // namespace platform

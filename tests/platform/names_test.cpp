@@ -1,0 +1,87 @@
+#include "platform/names.hpp"
+
+#include "tempfolder.hpp"
+
+#include <gtest/gtest.h>
+
+using platform::find_path;
+using platform::list_folder;
+using platform::name_matches;
+using platform::resolve_path;
+using platform::same_name;
+using testsupport::TempFolder;
+using testsupport::write_file;
+
+TEST(Names, SameNameIgnoresCaseAndTrailingDots) {
+    struct Case {
+        const char* a;
+        const char* b;
+        bool same;
+    };
+    const Case cases[] = {
+        {"CLIENT.", "Client", true}, {"client", "CLIENT", true}, {"Paths.NIN", "paths.nin", true},
+        {"abc", "abd", false},       {"ab", "abc", false},       {"..", ".", false},
+        {"..", "..", true},          {"a.b", "ab", false},       {"\xc4", "\xe4", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(same_name(c.a, c.b), c.same) << c.a << " / " << c.b;
+}
+
+TEST(Names, WildcardPatterns) {
+    struct Case {
+        const char* name;
+        const char* pattern;
+        bool matches;
+    };
+    const Case cases[] = {
+        {"x.raw", "*.RAW", true},    {"X.RAW", "*.raw", true},   {"x.raw.bak", "*.RAW", false},
+        {"anything", "*", true},     {"", "*", true},            {"abc", "a?c", true},
+        {"ac", "a?c", false},        {"a.b.c", "*.*.*", true},   {"abcabd", "*abd", true},
+        {"Client.", "client.", true}, {"data", "d*t*a", true},   {"dat", "d*t*a", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(name_matches(c.name, c.pattern), c.matches) << c.name << " ~ " << c.pattern;
+}
+
+TEST(Names, FindsEveryComponentWithoutRegardToCaseAndWithEitherSeparator) {
+    TempFolder root;
+    write_file(root.path() / "Preferences" / "Settings" / "Paths.NIN", "x");
+    const auto found = find_path(root / "preferences\\SETTINGS/paths.nin");
+    ASSERT_TRUE(found);
+    EXPECT_EQ(*found, root.path() / "Preferences" / "Settings" / "Paths.NIN");
+}
+
+TEST(Names, NameWithTrailingDotFindsTheNameWithout) {
+    TempFolder root;
+    write_file(root.path() / "c1" / "Client", "x");
+    EXPECT_EQ(find_path(root / "c1/CLIENT."), root.path() / "c1" / "Client");
+}
+
+TEST(Names, ExactSpellingWinsThenFirstInByteOrder) {
+    TempFolder root;
+    write_file(root.path() / "client", "lower");
+    write_file(root.path() / "CLIENT", "upper");
+    write_file(root.path() / "Client", "mixed");
+    EXPECT_EQ(find_path(root / "client"), root.path() / "client");
+    EXPECT_EQ(find_path(root / "Client"), root.path() / "Client");
+    EXPECT_EQ(find_path(root / "cLIENT"), root.path() / "CLIENT");
+}
+
+TEST(Names, MissingEntriesKeepTheRestAsWritten) {
+    TempFolder root;
+    write_file(root.path() / "Export" / "keep", "x");
+    EXPECT_FALSE(find_path(root / "export/new/report.txt"));
+    EXPECT_EQ(resolve_path(root / "export\\New/Report.txt."),
+              root.path() / "Export" / "New" / "Report.txt");
+}
+
+TEST(Names, ListingMatchesWithoutCaseLeavesOutDotNamesAndSortsByBytes) {
+    TempFolder root;
+    for (const char* name : {"b.RAW", "A.raw", ".hidden.raw", "c.SUM", "a.raw"})
+        write_file(root.path() / "Proto" / name, "x");
+    const std::vector<std::string> raws{"A.raw", "a.raw", "b.RAW"};
+    EXPECT_EQ(list_folder(root / "PROTO", "*.raw"), raws);
+    const std::vector<std::string> all{"A.raw", "a.raw", "b.RAW", "c.SUM"};
+    EXPECT_EQ(list_folder(root / "proto"), all);
+    EXPECT_TRUE(list_folder(root / "missing").empty());
+}

@@ -1,0 +1,18 @@
+// Runs one of the project's programs as a user would, for end-to-end tests.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+struct ProgramRun {
+    int status = -1;    // exit status, or -1 when the program did not exit normally
+    std::string output; // standard output
+    std::string errors; // standard error
+};
+
+// Runs `program` with `args`, no standard input, in the current environment.
+ProgramRun run_program(const std::string& program, const std::vector<std::string>& args = {});
+
+} // namespace testsupport
