@@ -62,9 +62,9 @@ char fold_case(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - '
 bool same_name(std::string_view a, std::string_view b) {
     a = without_trailing_dots(a);
     b = without_trailing_dots(b);
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(),
-                      [](char x, char y) { return fold_case(x) == fold_case(y); });
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return fold_case(x) == fold_case(y);
+           });
 }
 
 bool name_matches(std::string_view name, std::string_view pattern) {

@@ -62,7 +62,7 @@ BusyBox::BusyBox(QWidget* parent, const QString& message, std::function<void()> 
     layout->setContentsMargins(0, 0, 0, 0);
     auto* space = new QVBoxLayout;
     space->setContentsMargins(100, 100, 100, 100);
-    space->addWidget(message_, 1, Qt::AlignHCenter);
+    space->addWidget(message_, 1);
     layout->addLayout(space, 1);
     if (with_abort) {
         but_ = new QPushButton("Quit process", window);

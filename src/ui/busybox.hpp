@@ -3,14 +3,13 @@
 // of the program until it closes.
 #pragma once
 
+#include <QLabel>
 #include <QPointer>
+#include <QPushButton>
 #include <QString>
+#include <QWidget>
 
 #include <functional>
-
-class QLabel;
-class QPushButton;
-class QWidget;
 
 namespace ui {
 

@@ -105,7 +105,8 @@ void write_piece(const std::string& kind, const std::string& piece) {
     if (piece.size() > 1)
         append_record(error_log(), piece);
 
-    topwin->showNormal();
+    topwin->setWindowState(topwin->windowState() & ~Qt::WindowMinimized);
+    topwin->show();
     QCoreApplication::processEvents();
 }
 

@@ -34,10 +34,10 @@ TEST(Names, WildcardPatterns) {
         bool matches;
     };
     const Case cases[] = {
-        {"x.raw", "*.RAW", true},    {"X.RAW", "*.raw", true},   {"x.raw.bak", "*.RAW", false},
-        {"anything", "*", true},     {"", "*", true},            {"abc", "a?c", true},
-        {"ac", "a?c", false},        {"a.b.c", "*.*.*", true},   {"abcabd", "*abd", true},
-        {"Client.", "client.", true}, {"data", "d*t*a", true},   {"dat", "d*t*a", false},
+        {"x.raw", "*.RAW", true},     {"X.RAW", "*.raw", true}, {"x.raw.bak", "*.RAW", false},
+        {"anything", "*", true},      {"", "*", true},          {"abc", "a?c", true},
+        {"ac", "a?c", false},         {"a.b.c", "*.*.*", true}, {"abcabd", "*abd", true},
+        {"Client.", "client.", true}, {"data", "d*t*a", true},  {"dat", "d*t*a", false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(name_matches(c.name, c.pattern), c.matches) << c.name << " ~ " << c.pattern;
