@@ -177,3 +177,21 @@ TEST_F(DebugWinTest, ReleasingTheStreamsWaitsUntilTheUserClosesTheWindow) {
     std::cerr << "after release\n"; // goes to the real stream again
     EXPECT_EQ(ui::Dbgtopwin(), nullptr);
 }
+
+TEST_F(DebugWinTest, TheReplacedStreamGetsNothingUntilItIsPutBack) {
+    ui::Restore_all();
+    std::stringbuf earlier;
+    std::streambuf* original = std::cout.rdbuf(&earlier);
+    ui::Take_stdout();
+    ui::Take_stdout(); // already captured: the same capture stays
+    std::cout << "captured\n";
+    EXPECT_EQ(earlier.str(), "");
+    EXPECT_EQ(window_text(), "captured\n");
+
+    ui::Dbg_kill_topwin();
+    ui::Restore_stdout();
+    EXPECT_EQ(std::cout.rdbuf(), &earlier);
+    std::cout << "plain\n";
+    EXPECT_EQ(earlier.str(), "plain\n");
+    std::cout.rdbuf(original);
+}
