@@ -110,7 +110,7 @@ void write_piece(const std::string& kind, const std::string& piece) {
     QCoreApplication::processEvents();
 }
 
-// The process-wide capture slot of a stream, and the marker its captures carry.
+// The process-wide capture slot of a stream.
 DbgText*& capture_of(std::ostream& stream) {
     return &stream == &std::cout ? out_capture : err_capture;
 }
