@@ -1,6 +1,5 @@
 #include "app/mainloop.hpp"
 
-#include "app/mainwindow.hpp"
 #include "app/settings.hpp"
 
 namespace app {

@@ -11,8 +11,6 @@ namespace platform {
 
 namespace {
 
-bool is_separator(char c) { return c == '/' || c == '\\'; }
-
 std::string_view without_trailing_dots(std::string_view name) {
     if (name == "." || name == "..")
         return name;
@@ -56,6 +54,8 @@ std::optional<std::string> match_in_folder(const fs::path& folder, std::string_v
 }
 
 } // namespace
+
+bool is_separator(char c) { return c == '/' || c == '\\'; }
 
 char fold_case(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 

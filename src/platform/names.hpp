@@ -11,6 +11,9 @@
 
 namespace platform {
 
+// Whether a character separates path components: "/" and "\" both do, on every system.
+bool is_separator(char c);
+
 // ASCII letters to lower case; every other byte unchanged.
 char fold_case(char c);
 

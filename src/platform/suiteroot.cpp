@@ -18,8 +18,6 @@ namespace {
 
 constexpr std::string_view INSTALL_FOLDER = "c:/tamrel";
 
-bool is_separator(char c) { return c == '/' || c == '\\'; }
-
 } // namespace
 
 std::filesystem::path suite_root() {
