@@ -1,24 +1,23 @@
 // tamrel-avg: the command line over the averaging core.
+#include "cli/commands.hpp"
+
 #include <CLI/CLI.hpp>
 
 #include <iostream>
 
-namespace {
-
-constexpr int EXIT_BAD_USAGE = 2;
-
-} // namespace
-
 int main(int argc, char** argv) {
-    CLI::App cli{"Recomputes per-period theta and beta averages of Tamrel recordings.",
+    CLI::App app{"Recomputes per-period theta and beta averages of Tamrel recordings.",
                  "tamrel-avg"};
-    cli.set_version_flag("--version", "tamrel-avg " TAMREL_VERSION);
+    app.set_version_flag("--version", "tamrel-avg " TAMREL_VERSION);
+    app.require_subcommand(0, 1);
+    int status = cli::EXIT_OK;
     try {
-        cli.parse(argc, argv);
+        app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {
-        const int status = cli.exit(error);
-        return status == 0 ? 0 : EXIT_BAD_USAGE;
+        const int shown = app.exit(error);
+        return shown == 0 ? cli::EXIT_OK : cli::EXIT_BAD_USAGE;
     }
-    std::cout << cli.help();
-    return 0;
+    if (app.get_subcommands().empty())
+        std::cout << app.help();
+    return status;
 }

@@ -1,0 +1,13 @@
+// The subcommands of tamrel-avg. Each adder registers one subcommand on the application; when the
+// subcommand runs, its callback stores the process's exit status in `status`.
+#pragma once
+
+#include <CLI/CLI.hpp>
+
+namespace cli {
+
+constexpr int EXIT_OK = 0;
+constexpr int EXIT_UNREADABLE = 1; // an input cannot be read at all
+constexpr int EXIT_BAD_USAGE = 2;
+
+} // namespace cli
