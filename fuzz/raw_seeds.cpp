@@ -19,11 +19,11 @@ RawSpec full(std::uint16_t format) {
     spec.channels[0].blocks = {{1, -2, 3}, {-32768, 32767}};
     spec.channels[1].datatype = 1;
     spec.channels[1].blocks = {{5}};
-    spec.control_blocks = {{site_record(0, 0, "C3-A1"), threshold_record(1, 4, 25.5),
-                            key_record(5, 0x7A, 4)},
-                           {},
-                           {text_record(0xF000, 6, "a longer text mark"), event_record(16, 7),
-                            text_record(0xF130, 8, "user")}};
+    spec.control_blocks = {
+        {site_record(0, 0, "C3-A1"), threshold_record(1, 4, 25.5), key_record(5, 0x7A, 4)},
+        {},
+        {text_record(0xF000, 6, "a longer text mark"), event_record(16, 7),
+         text_record(0xF130, 8, "user")}};
     spec.streams = {{0, 1, -1, 250}, {}, {10, 20}, {30}};
     return spec;
 }

@@ -59,7 +59,8 @@ nlohmann::json raw_info(std::istream& in, const std::string& path) {
 
 void add_raw_info(CLI::App& app, int& status) {
     auto file = std::make_shared<std::string>();
-    CLI::App* sub = app.add_subcommand("raw-info", "Show what a raw recording file holds, as JSON.");
+    CLI::App* sub =
+        app.add_subcommand("raw-info", "Show what a raw recording file holds, as JSON.");
     sub->add_option("FILE", *file, "the raw recording file (.RAW)")->required();
     sub->callback([file, &status] {
         const auto path = platform::resolve_path(*file);

@@ -13,13 +13,14 @@
 
 namespace rawfile {
 
-const std::array<std::string_view, 16> cbGrp{
-    "DC",    "Scale", "Mode",  "xx",    "Site",  "Stage", "Thresh", "LoFr",
-    "HiFr",  "undef", "undef", "undef", "undef", "undef", "undef",  "Event"};
+const std::array<std::string_view, 16> cbGrp{"DC",     "Scale", "Mode",  "xx",    "Site",  "Stage",
+                                             "Thresh", "LoFr",  "HiFr",  "undef", "undef", "undef",
+                                             "undef",  "undef", "undef", "Event"};
 
-const std::array<std::string_view, 21> cbAct{
-    "Set",   "Key",   "Misc",  "undef", "undef", "undef", "undef", "undef", "undef", "undef", "undef",
-    "undef", "undef", "undef", "undef", "undef", "Rback", "Pause", "User",  "Userm", "Quit"};
+const std::array<std::string_view, 21> cbAct{"Set",   "Key",   "Misc",  "undef", "undef", "undef",
+                                             "undef", "undef", "undef", "undef", "undef", "undef",
+                                             "undef", "undef", "undef", "undef", "Rback", "Pause",
+                                             "User",  "Userm", "Quit"};
 
 Action unpack_action(std::uint16_t code) {
     return Action{static_cast<unsigned>(code >> 12), static_cast<unsigned>((code >> 4) & 0xFF),

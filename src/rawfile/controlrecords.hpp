@@ -45,8 +45,8 @@ struct ControlRecord {
 
 enum RawCbStatus {
     RAWCB_OK = 0,
-    RAWCB_CUT_SHORT = 1,  // a block head, record head or record payload lies past the end
-    RAWCB_LOOPS_BACK = 2, // a block offset leads back to a block already read
+    RAWCB_CUT_SHORT = 1,    // a block head, record head or record payload lies past the end
+    RAWCB_LOOPS_BACK = 2,   // a block offset leads back to a block already read
     RAWCB_BAD_HEADER = 256, // the main header cannot be read or its format is not accepted
 };
 

@@ -19,8 +19,8 @@ namespace {
 
 constexpr chr::sys_days DAY_ONE = chr::year{1} / chr::January / 1;
 constexpr std::uint32_t LAST_DAY =
-    static_cast<std::uint32_t>((chr::sys_days{chr::year{9999} / chr::December / 31} - DAY_ONE)
-                                   .count()) +
+    static_cast<std::uint32_t>(
+        (chr::sys_days{chr::year{9999} / chr::December / 31} - DAY_ONE).count()) +
     1;
 constexpr std::uint32_t SECONDS_PER_DAY = 86400;
 

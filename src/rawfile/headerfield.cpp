@@ -66,55 +66,84 @@ struct ExtraPart {
 
 std::optional<std::uint32_t> main_number(const HEADR& h, int index) {
     switch (index) {
-    case 1: return h.formatcode;
-    case 2: return h.datecode;
-    case 3: return h.timecode;
-    case 6: return h.machineID;
-    case 7: return h.clockrate;
-    case 8: return h.numberofchannels;
-    default: return std::nullopt;
+    case 1:
+        return h.formatcode;
+    case 2:
+        return h.datecode;
+    case 3:
+        return h.timecode;
+    case 6:
+        return h.machineID;
+    case 7:
+        return h.clockrate;
+    case 8:
+        return h.numberofchannels;
+    default:
+        return std::nullopt;
     }
 }
 
 std::optional<std::string> main_text(const HEADR& h, int index) {
     switch (index) {
-    case 0: return h.filetype;
-    case 4: return h.clientcode;
-    case 5: return h.clientname;
-    case 9: return h.formatstring;
-    default: return std::nullopt;
+    case 0:
+        return h.filetype;
+    case 4:
+        return h.clientcode;
+    case 5:
+        return h.clientname;
+    case 9:
+        return h.formatstring;
+    default:
+        return std::nullopt;
     }
 }
 
 std::optional<std::uint32_t> extra_number(const ExtraPart& x, int index) {
     switch (index) {
-    case 0: return x.extra.lcode;
-    case 1: return x.extra.subset;
-    case 2: return x.extra.bsex;
-    case 4: return x.extra.birthdate;
-    case 6: return x.extra.spare;
-    case 7: return x.summaryoffset;
-    default: return std::nullopt;
+    case 0:
+        return x.extra.lcode;
+    case 1:
+        return x.extra.subset;
+    case 2:
+        return x.extra.bsex;
+    case 4:
+        return x.extra.birthdate;
+    case 6:
+        return x.extra.spare;
+    case 7:
+        return x.summaryoffset;
+    default:
+        return std::nullopt;
     }
 }
 
 std::optional<std::string> extra_text(const ExtraPart& x, int index) {
     switch (index) {
-    case 3: return x.extra.filler;
-    case 5: return x.extra.xguid;
-    default: return std::nullopt;
+    case 3:
+        return x.extra.filler;
+    case 5:
+        return x.extra.xguid;
+    default:
+        return std::nullopt;
     }
 }
 
 std::optional<std::uint32_t> slot_number(const CHANFMT& c, int index) {
     switch (index) {
-    case 0: return c.typecode;
-    case 1: return c.channel;
-    case 2: return c.subset;
-    case 3: return c.datatype;
-    case 4: return c.ID;
-    case 6: return c.dboffset;
-    default: return std::nullopt;
+    case 0:
+        return c.typecode;
+    case 1:
+        return c.channel;
+    case 2:
+        return c.subset;
+    case 3:
+        return c.datatype;
+    case 4:
+        return c.ID;
+    case 6:
+        return c.dboffset;
+    default:
+        return std::nullopt;
     }
 }
 

@@ -16,10 +16,10 @@ namespace rawfile {
 
 // The 19 field names; a field's number is its position.
 constexpr std::array<std::string_view, 19> HEADERFIELDNAMES{
-    "FILETYPE",   "VERSION",        "DATECODE",     "TIMECODE", "CLIENTCODE",
-    "CLIENTNAME", "MACHINEID",      "CLOCKRATE",    "NUMBERCHANNELS", "FORMATSTRING",
-    "LCODE",      "SUBSET",         "BSEX",         "FILLER",   "JDOB",
-    "XGUID",      "DEVICETYPE",     "ID",           "SUMMARYOFFSET"};
+    "FILETYPE",   "VERSION",    "DATECODE",  "TIMECODE",       "CLIENTCODE",
+    "CLIENTNAME", "MACHINEID",  "CLOCKRATE", "NUMBERCHANNELS", "FORMATSTRING",
+    "LCODE",      "SUBSET",     "BSEX",      "FILLER",         "JDOB",
+    "XGUID",      "DEVICETYPE", "ID",        "SUMMARYOFFSET"};
 
 // Where each field lives, at the same position as its name.
 struct FieldLocation {

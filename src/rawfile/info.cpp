@@ -18,7 +18,7 @@ namespace rawfile {
 
 namespace {
 
-constexpr std::size_t SITE_PLACES = 16; // one per stream number
+constexpr std::size_t SITE_PLACES = 16;   // one per stream number
 constexpr std::uint32_t EARLY_FRAMES = 3; // a site set this early replaces an earlier one
 
 struct ChainState {
@@ -38,9 +38,8 @@ void decode(const ControlRecordHead& head, const std::string& payload, ChainStat
             event.text = cstring(payload);
         state.events.push_back(std::move(event));
     } else if (a.group == GROUP_DC && a.action == ACTION_THRESHOLD) {
-        state.events.push_back(
-            {ACTION_THRESHOLD, head.time, std::nullopt,
-             Event::Threshold{a.stream, *bytes::f64le(head.data, 0)}});
+        state.events.push_back({ACTION_THRESHOLD, head.time, std::nullopt,
+                                Event::Threshold{a.stream, *bytes::f64le(head.data, 0)}});
     }
 }
 

@@ -27,16 +27,16 @@ constexpr std::size_t HCTL_SIZE = 8;      // hctl     "=LL"
 constexpr std::size_t HCB_SIZE = 16;      // hcb      "=HHL8s", or hcbdbl "=HHLd"
 
 // Where the fixed tables lie.
-constexpr std::size_t OLD_SLOTS = 15;           // descriptor slots below format 110
-constexpr std::size_t SLOTS_110 = 16;           // descriptor slots in format 110
-constexpr std::size_t OLD_EXTRA_OFFSET = 570;   // extra header of 106/108, after the 15th slot
-constexpr std::size_t CHANFMT_OFFSET_110 = 334; // descriptor table of 110, after the extra header
+constexpr std::size_t OLD_SLOTS = 15;            // descriptor slots below format 110
+constexpr std::size_t SLOTS_110 = 16;            // descriptor slots in format 110
+constexpr std::size_t OLD_EXTRA_OFFSET = 570;    // extra header of 106/108, after the 15th slot
+constexpr std::size_t CHANFMT_OFFSET_110 = 334;  // descriptor table of 110, after the extra header
 constexpr std::size_t AMPL_POINTER_OFFSET = 654; // 110 with subset bit 1: first amplitude block
 constexpr std::uint8_t SUBSET_EXTRA_DATA = 2;    // subset bit: the file carries amplitude streams
 
 // Main header at offset 0.
 struct HEADR {
-    std::string filetype;   // "RAWD"
+    std::string filetype; // "RAWD"
     std::uint16_t formatcode = 0;
     std::uint32_t datecode = 0; // day number, 1 = 0001-01-01 (proleptic Gregorian)
     std::uint32_t timecode = 0; // seconds after midnight
@@ -45,10 +45,10 @@ struct HEADR {
     std::uint32_t machineID = 0;
     std::uint16_t clockrate = 0; // EEG samples per second
     std::uint16_t numberofchannels = 0;
-    std::string formatstring;     // 16 bytes, letter code of the stream layout
+    std::string formatstring;          // 16 bytes, letter code of the stream layout
     std::array<std::uint32_t, 32> F{}; // not interpreted; writers write 0
-    std::uint32_t cboffset = 0;     // first control block, 0 = none
-    std::uint32_t maxblocksize = 0; // largest data block, head included
+    std::uint32_t cboffset = 0;        // first control block, 0 = none
+    std::uint32_t maxblocksize = 0;    // largest data block, head included
 };
 
 // Channel descriptor slot.
@@ -58,7 +58,7 @@ struct CHANFMT {
     std::uint8_t subset = 0;   // sample-rate divisor (1 = a sample per clock tick)
     std::uint8_t datatype = 0; // non-zero channels do not count for the recording length
     std::uint32_t ID = 0;
-    double scalefactor = 0.0;  // stored sample to signal value
+    double scalefactor = 0.0;   // stored sample to signal value
     std::uint32_t dboffset = 0; // first data block, 0 = no data
 };
 
@@ -73,10 +73,10 @@ struct DBFMT {
 
 // Extra header as every format is read (60 bytes); `spare` is read but has no meaning.
 struct HXTRA {
-    std::uint8_t lcode = 0;  // origin: 2 = remotely generated
-    std::uint8_t subset = 0; // bit 1: the file carries amplitude streams
-    std::uint8_t bsex = 0;   // character code of the client's sex
-    std::string filler;      // 17 bytes; "PB=422p " marks data stored eight times too large
+    std::uint8_t lcode = 0;      // origin: 2 = remotely generated
+    std::uint8_t subset = 0;     // bit 1: the file carries amplitude streams
+    std::uint8_t bsex = 0;       // character code of the client's sex
+    std::string filler;          // 17 bytes; "PB=422p " marks data stored eight times too large
     std::uint32_t birthdate = 0; // day number
     std::string xguid;           // 32 bytes
     std::uint32_t spare = 0;

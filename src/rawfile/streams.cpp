@@ -97,7 +97,8 @@ std::optional<AmplBlock> rawreadampl(std::istream& in, int stream, bool countonl
     }
     AmplBlock block;
     block.count = head->length >= DBFMT_SIZE ? (head->length - DBFMT_SIZE) / 2 : 0;
-    const std::size_t wanted = countonly ? std::min<std::size_t>(block.count, 1) * 2 : block.count * 2;
+    const std::size_t wanted =
+        countonly ? std::min<std::size_t>(block.count, 1) * 2 : block.count * 2;
     block.bytes = read_upto(in, wanted);
     if (prt != 0) {
         say(prt, "(rawreadampl) " + num(head->length) + " " + num(head->typecode) + " " +
@@ -118,8 +119,8 @@ std::vector<double> rawreadamplvalues(std::istream& in, int stream, bool counton
     }
     const std::size_t count = countonly ? std::min<std::size_t>(block->count, 1) : block->count;
     if (block->bytes.size() / 2 < count) {
-        say(prt, "error reading sample block  " + num(block->bytes.size() & ~std::size_t{1}) +
-                     " 2");
+        say(prt,
+            "error reading sample block  " + num(block->bytes.size() & ~std::size_t{1}) + " 2");
         return {};
     }
     std::vector<double> values(count);

@@ -135,7 +135,8 @@ int MakeRawPartial(std::string_view newpath, std::string_view oldpath,
     if (copy.result != WRITE_OK)
         return copy.result;
     copy.header.clientcode = "STDYDATAPOOL";
-    copy.header.clientname = std::string(oldpath.substr(oldpath.size() - std::min<std::size_t>(oldpath.size(), 60)));
+    copy.header.clientname =
+        std::string(oldpath.substr(oldpath.size() - std::min<std::size_t>(oldpath.size(), 60)));
     if (!write_at(copy.file, 0, pack_headr(copy.header)))
         return WRITE_CANNOT_OPEN;
     if (!first)
@@ -225,7 +226,8 @@ int create_pseudo_file(std::string_view path, std::uint16_t clockrate,
     const std::uint64_t blocksize = DBFMT_SIZE + 2 * n;
     const std::uint32_t cboffset = is110 ? 654 : 594;
     const std::vector<std::string> used_sites(
-        sites.begin(), sites.begin() + static_cast<std::ptrdiff_t>(std::min(sites.size(), channels.size())));
+        sites.begin(),
+        sites.begin() + static_cast<std::ptrdiff_t>(std::min(sites.size(), channels.size())));
     const std::string cb = _makecb(comment, used_sites);
 
     HEADR h;
@@ -254,8 +256,8 @@ int create_pseudo_file(std::string_view path, std::uint16_t clockrate,
         if (c < channels.size()) {
             slot.subset = 1;
             slot.ID = PSEUDO_DEVICE_ID;
-            slot.scalefactor = scalefactors && c < scalefactors->size() ? (*scalefactors)[c]
-                                                                         : DUMMYSCALEFACTOR;
+            slot.scalefactor =
+                scalefactors && c < scalefactors->size() ? (*scalefactors)[c] : DUMMYSCALEFACTOR;
             slot.dboffset = static_cast<std::uint32_t>(cboffset + cb.size() + c * blocksize);
         }
         fixed += pack_chanfmt(slot);

@@ -103,14 +103,14 @@ TEST(RawCb, DamagedChainsKeepTheRecordsReadBefore) {
         int status;
         std::size_t records;
     };
-    for (const Case& c : {Case{past_end.bytes, rawfile::RAWCB_CUT_SHORT, 2},
-                          Case{built.bytes.substr(0, third + 4), rawfile::RAWCB_CUT_SHORT, 2},
-                          Case{built.bytes.substr(0, third + 8 + 10), rawfile::RAWCB_CUT_SHORT, 2},
-                          Case{built.bytes.substr(0, third + 8 + 16 + 10), rawfile::RAWCB_CUT_SHORT,
-                               3},
-                          Case{built.bytes.substr(0, built.control_blocks[0] + 8 + 16 + 20),
-                               rawfile::RAWCB_CUT_SHORT, 1},
-                          Case{looped.bytes, rawfile::RAWCB_LOOPS_BACK, 4}}) {
+    for (const Case& c :
+         {Case{past_end.bytes, rawfile::RAWCB_CUT_SHORT, 2},
+          Case{built.bytes.substr(0, third + 4), rawfile::RAWCB_CUT_SHORT, 2},
+          Case{built.bytes.substr(0, third + 8 + 10), rawfile::RAWCB_CUT_SHORT, 2},
+          Case{built.bytes.substr(0, third + 8 + 16 + 10), rawfile::RAWCB_CUT_SHORT, 3},
+          Case{built.bytes.substr(0, built.control_blocks[0] + 8 + 16 + 20),
+               rawfile::RAWCB_CUT_SHORT, 1},
+          Case{looped.bytes, rawfile::RAWCB_LOOPS_BACK, 4}}) {
         std::istringstream in(c.bytes);
         const auto cb = rawcb(in);
         EXPECT_EQ(cb.status, c.status);

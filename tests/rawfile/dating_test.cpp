@@ -51,14 +51,13 @@ TEST(RawLength, LongestChannelRoundedUpToSeconds) {
         std::vector<RawChannel> channels;
         const char* expected;
     };
-    const std::vector<Case> cases{
-        {{channel_of({7681})}, " { 0:31}"},
-        {{channel_of({15360})}, " { 1:00}"},
-        {{channel_of({1000}), channel_of({2000})}, " { 0:08}"},
-        {{channel_of({1000}), channel_of({9000}, 1)}, " { 0:04}"},
-        {{channel_of({}), channel_of({})}, " { 0:00}"},
-        {{channel_of({256, 256, 257})}, " { 0:04}"},
-        {{channel_of({256 * 6000})}, " {100:00}"}};
+    const std::vector<Case> cases{{{channel_of({7681})}, " { 0:31}"},
+                                  {{channel_of({15360})}, " { 1:00}"},
+                                  {{channel_of({1000}), channel_of({2000})}, " { 0:08}"},
+                                  {{channel_of({1000}), channel_of({9000}, 1)}, " { 0:04}"},
+                                  {{channel_of({}), channel_of({})}, " { 0:00}"},
+                                  {{channel_of({256, 256, 257})}, " { 0:04}"},
+                                  {{channel_of({256 * 6000})}, " {100:00}"}};
     for (const std::uint16_t format : {106, 110}) {
         for (const Case& c : cases) {
             RawSpec spec;

@@ -36,11 +36,10 @@ TEST(RawHeaderField, ExtraPartFieldsLieWhereTheFormatPutsThem) {
         const char* name;
         std::size_t offset;
     };
-    for (const Case c : {Case{110, "SUBSET", 271}, Case{106, "SUBSET", 571},
-                         Case{108, "SUBSET", 571}, Case{104, "SUBSET", 571},
-                         Case{110, "DEVICETYPE", 334}, Case{106, "DEVICETYPE", 270},
-                         Case{104, "DEVICETYPE", 270}, Case{110, "LCODE", 270},
-                         Case{108, "BSEX", 572}}) {
+    for (const Case c :
+         {Case{110, "SUBSET", 271}, Case{106, "SUBSET", 571}, Case{108, "SUBSET", 571},
+          Case{104, "SUBSET", 571}, Case{110, "DEVICETYPE", 334}, Case{106, "DEVICETYPE", 270},
+          Case{104, "DEVICETYPE", 270}, Case{110, "LCODE", 270}, Case{108, "BSEX", 572}}) {
         std::string bytes = build_raw(spec_of(c.format)).bytes;
         testsupport::poke_u8(bytes, c.offset, 0xA7);
         EXPECT_EQ(number_at(bytes, c.name), 0xA7u) << c.format << " " << c.name;
@@ -74,14 +73,18 @@ TEST(RawHeaderField, NumbersAndTextsOfEveryRow) {
     std::istringstream in(bytes);
 
     const std::vector<std::pair<const char*, std::uint32_t>> numbers{
-        {"VERSION", 108},   {"DATECODE", 735399}, {"TIMECODE", 3599}, {"MACHINEID", 123456},
-        {"CLOCKRATE", 512}, {"NUMBERCHANNELS", 1}, {"LCODE", 2},      {"SUBSET", 3},
-        {"BSEX", 'F'},      {"JDOB", 700000},     {"DEVICETYPE", 9},  {"ID", 77}};
+        {"VERSION", 108},   {"DATECODE", 735399},  {"TIMECODE", 3599}, {"MACHINEID", 123456},
+        {"CLOCKRATE", 512}, {"NUMBERCHANNELS", 1}, {"LCODE", 2},       {"SUBSET", 3},
+        {"BSEX", 'F'},      {"JDOB", 700000},      {"DEVICETYPE", 9},  {"ID", 77}};
     for (const auto& [name, value] : numbers)
         EXPECT_EQ(field_number(rawheaderfield(in, name)), value) << name;
     const std::vector<std::pair<const char*, std::string>> texts{
-        {"FILETYPE", "RAWD"},         {"CLIENTCODE", "CODE7"}, {"CLIENTNAME", std::string(64, 'N')},
-        {"FORMATSTRING", "CCIRIMM"}, {"FILLER", "PB=422p abcdefghi"}, {"XGUID", "{0123}"}};
+        {"FILETYPE", "RAWD"},
+        {"CLIENTCODE", "CODE7"},
+        {"CLIENTNAME", std::string(64, 'N')},
+        {"FORMATSTRING", "CCIRIMM"},
+        {"FILLER", "PB=422p abcdefghi"},
+        {"XGUID", "{0123}"}};
     for (const auto& [name, value] : texts)
         EXPECT_EQ(field_text(rawheaderfield(in, name)), value) << name;
 }
@@ -140,8 +143,8 @@ TEST(RawHeaderField, LeavesTheFileAfterItsLastRead) {
         const char* name;
         std::streamoff end;
     };
-    for (const Case c : {Case{110, "VERSION", 270}, Case{110, "ALL", 270},
-                         Case{110, "SUBSET", 354}, Case{106, "FILLER", 630}}) {
+    for (const Case c : {Case{110, "VERSION", 270}, Case{110, "ALL", 270}, Case{110, "SUBSET", 354},
+                         Case{106, "FILLER", 630}}) {
         std::istringstream in(build_raw(spec_of(c.format)).bytes);
         ASSERT_TRUE(rawheaderfield(in, c.name));
         EXPECT_EQ(in.tellg(), c.end) << c.format << " " << c.name;
@@ -180,9 +183,9 @@ TEST(CString, CutsAtTheFirstNulWithinMaxlen) {
         std::size_t maxlen;
         std::string expected;
     };
-    for (const Case& c : {Case{"CCIRIMM\0\0\0"s, 16, "CCIRIMM"}, Case{"\0abc"s, 0, ""},
-                          Case{"abcdef"s, 4, "abcd"}, Case{"abcdef"s, 0, "abcdef"},
-                          Case{"ab\0cd"s, 0, "ab"}, Case{std::string(1000, 'x') + '\0', 0,
-                                                         std::string(1000, 'x') + '\0'}})
+    for (const Case& c :
+         {Case{"CCIRIMM\0\0\0"s, 16, "CCIRIMM"}, Case{"\0abc"s, 0, ""}, Case{"abcdef"s, 4, "abcd"},
+          Case{"abcdef"s, 0, "abcdef"}, Case{"ab\0cd"s, 0, "ab"},
+          Case{std::string(1000, 'x') + '\0', 0, std::string(1000, 'x') + '\0'}})
         EXPECT_EQ(rawfile::cstring(c.text, c.maxlen), c.expected);
 }

@@ -19,12 +19,11 @@ RawSpec session() {
     RawSpec spec;
     spec.channels.resize(2);
     spec.channels[0].blocks = {std::vector<std::int16_t>(300), std::vector<std::int16_t>(212)};
-    spec.control_blocks = {{site_record(0, 0, "C3-A1"), site_record(1, 0, "C4-A2"),
-                            threshold_record(2, 10, 25.5), event_record(16, 20),
-                            site_record(0, 500, "late")},
-                           {text_record(0xF000, 30, "first mark"), event_record(17, 40),
-                            text_record(0xF130, 50, "user mark"), site_record(3, 2, "Pz"),
-                            site_record(3, 1, "Oz")}};
+    spec.control_blocks = {
+        {site_record(0, 0, "C3-A1"), site_record(1, 0, "C4-A2"), threshold_record(2, 10, 25.5),
+         event_record(16, 20), site_record(0, 500, "late")},
+        {text_record(0xF000, 30, "first mark"), event_record(17, 40),
+         text_record(0xF130, 50, "user mark"), site_record(3, 2, "Pz"), site_record(3, 1, "Oz")}};
     return spec;
 }
 
@@ -55,7 +54,8 @@ TEST(RawEvents, DecodesEventsThresholdsAndSites) {
 
 TEST(RawEvents, SiteCountIsTheHighestChannelWithASite) {
     RawSpec spec;
-    spec.control_blocks = {{site_record(0, 0, "A"), site_record(2, 0, "B"), site_record(9, 0, "Z")}};
+    spec.control_blocks = {
+        {site_record(0, 0, "A"), site_record(2, 0, "B"), site_record(9, 0, "Z")}};
     const auto built = build_raw(spec);
     std::istringstream in(built.bytes);
     EXPECT_EQ(rawfile::_raw_events(in, built.control_blocks[0])->sites.count, 3);
@@ -83,7 +83,8 @@ TEST(CommonInfo, SitesTextAndFirstText) {
     };
     for (const Case& c :
          {Case{{site_record(0, 0, "C3"), event_record(16, 1), text_record(0xF000, 2, "go")},
-               " C3   ", "go"},
+               " C3   ",
+               "go"},
           Case{{threshold_record(1, 0, 25.0), text_record(0xF000, 2, "go")}, "    ", "(1, 25.0)"},
           Case{{event_record(16, 1)}, "    ", ""}}) {
         RawSpec spec;
@@ -142,7 +143,8 @@ TEST(RawList, ListsTheRecordingsOfEachProtocolFolder) {
     testsupport::write_file(client.path() / "Beta" / "S4.RAW", "RAWD");
     testsupport::write_file(client.path() / "Beta" / "notes.txt", "x");
     // Cut inside its control chain.
-    testsupport::write_file(client.path() / "alpha" / "A1.RAW", build_raw(first).bytes.substr(0, 700));
+    testsupport::write_file(client.path() / "alpha" / "A1.RAW",
+                            build_raw(first).bytes.substr(0, 700));
     testsupport::write_file(client.path() / "file.RAW", build_raw(first).bytes);
 
     const auto all = rawfile::rawlist(client.path().string());

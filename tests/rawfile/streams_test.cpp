@@ -34,7 +34,7 @@ TEST(RawReadAmpl, StreamsFollowTheChainAndScaleByOneHundredth) {
     EXPECT_EQ(values_of(bytes, 0), (std::vector<double>{0.0, 1 * 0.01, -1 * 0.01, 250 * 0.01}));
     EXPECT_EQ(values_of(bytes, 0)[3], 2.5);
     EXPECT_EQ(values_of(bytes, 1), std::vector<double>{}); // block length 14
-    EXPECT_EQ(values_of(bytes, 2).size(), 3u);               // block length 20
+    EXPECT_EQ(values_of(bytes, 2).size(), 3u);             // block length 20
     EXPECT_EQ(values_of(bytes, 3), std::vector<double>{7 * 0.01});
     EXPECT_EQ(values_of(bytes, 4), std::vector<double>{});
     EXPECT_EQ(values_of(bytes, -1), std::vector<double>{});
@@ -56,7 +56,8 @@ TEST(RawReadAmpl, CountOnlyGivesTheFirstValue) {
 
 TEST(RawReadAmpl, StreamCutByTheEndOfTheFileGivesNothing) {
     const BuiltRaw built = build_raw(four_streams());
-    const std::string bytes = built.bytes.substr(0, built.streams[3] + 14); // stream 3 lacks its value
+    const std::string bytes =
+        built.bytes.substr(0, built.streams[3] + 14); // stream 3 lacks its value
     EXPECT_EQ(values_of(bytes, 3), std::vector<double>{});
     EXPECT_EQ(values_of(bytes, 2).size(), 3u);
     const std::string headless = built.bytes.substr(0, built.streams[1] + 5);
@@ -134,8 +135,9 @@ std::vector<std::int16_t> samples_of(const rawfile::RawSegments& read) {
     std::vector<std::int16_t> out;
     for (const std::string& segment : read.segments)
         for (std::size_t i = 0; i + 1 < segment.size(); i += 2)
-            out.push_back(static_cast<std::int16_t>(static_cast<std::uint8_t>(segment[i]) |
-                                                    static_cast<std::uint8_t>(segment[i + 1]) << 8));
+            out.push_back(
+                static_cast<std::int16_t>(static_cast<std::uint8_t>(segment[i]) |
+                                          static_cast<std::uint8_t>(segment[i + 1]) << 8));
     return out;
 }
 
@@ -172,15 +174,14 @@ TEST(RawRead, ErrorCodes) {
         int channel;
         int error;
     };
-    for (const Case& c : {Case{good, 2, rawfile::RAW_NO_SUCH_CHANNEL},
-                          Case{good, 3, rawfile::RAW_NO_SUCH_CHANNEL},
-                          Case{good, -1, rawfile::RAW_NO_SUCH_CHANNEL},
-                          Case{build_raw(old).bytes, 0, rawfile::RAW_BAD_FORMAT},
-                          Case{good, 1, rawfile::RAW_NO_DATA},
-                          Case{good.substr(0, 100), 0, rawfile::RAW_READ_FAILED},
-                          Case{good.substr(0, built.channel_blocks[0][1] + 15), 0,
-                               rawfile::RAW_READ_FAILED},
-                          Case{looped.bytes, 0, rawfile::RAW_READ_FAILED}}) {
+    for (const Case& c :
+         {Case{good, 2, rawfile::RAW_NO_SUCH_CHANNEL}, Case{good, 3, rawfile::RAW_NO_SUCH_CHANNEL},
+          Case{good, -1, rawfile::RAW_NO_SUCH_CHANNEL},
+          Case{build_raw(old).bytes, 0, rawfile::RAW_BAD_FORMAT},
+          Case{good, 1, rawfile::RAW_NO_DATA},
+          Case{good.substr(0, 100), 0, rawfile::RAW_READ_FAILED},
+          Case{good.substr(0, built.channel_blocks[0][1] + 15), 0, rawfile::RAW_READ_FAILED},
+          Case{looped.bytes, 0, rawfile::RAW_READ_FAILED}}) {
         std::istringstream in(c.bytes);
         const auto read = rawread(in, c.channel);
         EXPECT_EQ(read.error, c.error) << c.channel;

@@ -11,8 +11,8 @@
 using bytes::u16le;
 using bytes::u32le;
 using testsupport::build_raw;
-using testsupport::read_file;
 using testsupport::RawSpec;
+using testsupport::read_file;
 using testsupport::TempFolder;
 
 namespace {
@@ -35,13 +35,13 @@ TEST(CreatePseudoFile, ThreeChannelsMakeA110FileOfFour) {
     const std::string file = pseudo(folder, {{1.0, 2.0}, {3.0, 4.0}, {5.0, 6.0}});
     EXPECT_EQ(file.substr(0, 4), "RAWD");
     EXPECT_EQ(u16le(file, 4), 110);
-    EXPECT_EQ(u16le(file, 116), 4);                      // numberofchannels
+    EXPECT_EQ(u16le(file, 116), 4); // numberofchannels
     EXPECT_EQ(file.substr(118, 8), std::string("CCCCIRI\0", 8));
-    EXPECT_EQ(u32le(file, 262), 654u);                   // cboffset
-    EXPECT_EQ(u32le(file, 266), 18u);                    // maxblocksize
-    EXPECT_EQ(file[270], 5);                             // lcode
-    EXPECT_EQ(u32le(file, 326), 334u);                   // chdoffset
-    EXPECT_EQ(u32le(file, 330), 0u);                     // summaryoffset
+    EXPECT_EQ(u32le(file, 262), 654u); // cboffset
+    EXPECT_EQ(u32le(file, 266), 18u);  // maxblocksize
+    EXPECT_EQ(file[270], 5);           // lcode
+    EXPECT_EQ(u32le(file, 326), 334u); // chdoffset
+    EXPECT_EQ(u32le(file, 330), 0u);   // summaryoffset
     const std::uint32_t cb_length = *u32le(file, 654);
     for (std::size_t c = 0; c < 4; ++c)
         EXPECT_EQ(u32le(slot(file, 334, c), 16), 654 + cb_length + c * 18) << c;
@@ -59,8 +59,8 @@ TEST(CreatePseudoFile, OneChannelMakesA106FileOfTwo) {
     EXPECT_EQ(u16le(file, 116), 2);
     EXPECT_EQ(file.substr(118, 6), std::string("CCIRI\0", 6));
     EXPECT_EQ(u32le(file, 262), 594u);
-    EXPECT_EQ(file.substr(570, 3), std::string("\x05\0F", 3));             // lcode, subset, bsex
-    EXPECT_EQ(u32le(file, 590), 723181u);                       // birthdate
+    EXPECT_EQ(file.substr(570, 3), std::string("\x05\0F", 3)); // lcode, subset, bsex
+    EXPECT_EQ(u32le(file, 590), 723181u);                      // birthdate
     EXPECT_EQ(slot(file, 270, 2), std::string(20, '\0'));
     // The control block follows the 24-byte extra part directly: a text mark, two sites.
     EXPECT_EQ(u32le(file, 594), 8u + 16 + 16 + 16);
@@ -116,8 +116,8 @@ TEST(MakeCb, RecordLengthsFollowThePaddedText) {
 }
 
 TEST(Reformat, DividesTruncatesAndClamps) {
-    const std::string block = rawfile::_reformat(rawfile::DUMMYSCALEFACTOR,
-                                                 {1.0, -1.0, 3000.0, -3000.0, 0.06});
+    const std::string block =
+        rawfile::_reformat(rawfile::DUMMYSCALEFACTOR, {1.0, -1.0, 3000.0, -3000.0, 0.06});
     EXPECT_EQ(u32le(block, 0), 14u + 10);
     EXPECT_EQ(block.substr(4, 10), std::string(10, '\0'));
     const std::vector<std::int16_t> expected{14, -14, 32767, -32768, 0};
@@ -217,9 +217,11 @@ TEST(MakeRawPartial, CopyOnlyAndFailures) {
     auto empty_block = built;
     testsupport::poke_u32(empty_block.bytes, built.channel_blocks[1][0], 0);
     testsupport::write_file(oldpath, empty_block.bytes);
-    EXPECT_EQ(rawfile::MakeRawPartial(folder / "e.RAW", oldpath, 0, 9), rawfile::PARTIAL_EMPTY_BLOCK);
+    EXPECT_EQ(rawfile::MakeRawPartial(folder / "e.RAW", oldpath, 0, 9),
+              rawfile::PARTIAL_EMPTY_BLOCK);
     auto past_end = built;
     testsupport::poke_u32(past_end.bytes, built.slot_offset + 16, 9999999);
     testsupport::write_file(oldpath, past_end.bytes);
-    EXPECT_EQ(rawfile::MakeRawPartial(folder / "p.RAW", oldpath, 0, 9), rawfile::PARTIAL_SHORT_BLOCK);
+    EXPECT_EQ(rawfile::MakeRawPartial(folder / "p.RAW", oldpath, 0, 9),
+              rawfile::PARTIAL_SHORT_BLOCK);
 }

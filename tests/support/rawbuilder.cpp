@@ -64,10 +64,14 @@ std::string block_bytes(const std::vector<std::int16_t>& samples, std::uint32_t 
 
 std::size_t fixed_size(const RawSpec& spec) {
     switch (spec.format) {
-    case 110: return 654 + ((spec.subset & 2) != 0 ? 4 : 0);
-    case 108: return 626;
-    case 106: return 594;
-    default: return 570;
+    case 110:
+        return 654 + ((spec.subset & 2) != 0 ? 4 : 0);
+    case 108:
+        return 626;
+    case 106:
+        return 594;
+    default:
+        return 570;
     }
 }
 
@@ -142,7 +146,8 @@ BuiltRaw build_raw(const RawSpec& spec) {
     put_text(out, spec.clientname, 64);
     put_u32le(out, spec.machine_id);
     put_u16le(out, spec.clockrate);
-    put_u16le(out, spec.numberofchannels.value_or(static_cast<std::uint16_t>(spec.channels.size())));
+    put_u16le(out,
+              spec.numberofchannels.value_or(static_cast<std::uint16_t>(spec.channels.size())));
     put_text(out, spec.formatstring, 16);
     put_text(out, "", 128);
     put_u32le(out, built.control_blocks.empty() ? 0 : built.control_blocks[0]);

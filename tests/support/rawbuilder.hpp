@@ -57,19 +57,19 @@ struct RawSpec {
     std::uint32_t birthdate = 723181; // 1981-01-01
     std::string xguid;
     std::uint32_t summaryoffset = 0;
-    std::vector<RawChannel> channels; // at most 15 (16 in 110)
+    std::vector<RawChannel> channels;                   // at most 15 (16 in 110)
     std::vector<std::vector<RawRecord>> control_blocks; // none: cboffset 0
     std::vector<std::vector<std::int16_t>> streams;     // written in 110 with subset bit 1
 };
 
 struct BuiltRaw {
     std::string bytes;
-    std::size_t extra_offset = 0;       // extra header (none in 104)
-    std::size_t slot_offset = 0;        // descriptor table
-    std::size_t ampl_pointer_offset = 0; // 0 when the file has none
-    std::vector<std::uint32_t> control_blocks;             // in chain order
+    std::size_t extra_offset = 0;                           // extra header (none in 104)
+    std::size_t slot_offset = 0;                            // descriptor table
+    std::size_t ampl_pointer_offset = 0;                    // 0 when the file has none
+    std::vector<std::uint32_t> control_blocks;              // in chain order
     std::vector<std::vector<std::uint32_t>> channel_blocks; // per channel, in chain order
-    std::vector<std::uint32_t> streams;                    // stream 0, 1, ...
+    std::vector<std::uint32_t> streams;                     // stream 0, 1, ...
 };
 
 BuiltRaw build_raw(const RawSpec& spec);
