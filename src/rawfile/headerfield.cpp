@@ -108,8 +108,6 @@ std::optional<std::uint32_t> extra_number(const ExtraPart& x, int index) {
         return x.extra.bsex;
     case 4:
         return x.extra.birthdate;
-    case 6:
-        return x.extra.spare;
     case 7:
         return x.summaryoffset;
     default:
@@ -132,16 +130,8 @@ std::optional<std::uint32_t> slot_number(const CHANFMT& c, int index) {
     switch (index) {
     case 0:
         return c.typecode;
-    case 1:
-        return c.channel;
-    case 2:
-        return c.subset;
-    case 3:
-        return c.datatype;
     case 4:
         return c.ID;
-    case 6:
-        return c.dboffset;
     default:
         return std::nullopt;
     }
