@@ -44,5 +44,14 @@ int main(int argc, char** argv) {
     RawSpec no_subset = full(110);
     no_subset.subset = 0;
     std::ofstream(folder / "subset0", std::ios::binary) << build_raw(no_subset).bytes;
+    // Chains that lead back to an earlier block, and a file cut inside its control chain.
+    BuiltRaw looped = build_raw(full(110));
+    poke_u32(looped.bytes, looped.control_blocks[2] + 4, looped.control_blocks[0]);
+    poke_u32(looped.bytes, looped.streams[3] + 10, looped.streams[0]);
+    poke_u32(looped.bytes, looped.channel_blocks[0][1] + 10, looped.channel_blocks[0][0]);
+    std::ofstream(folder / "looped", std::ios::binary) << looped.bytes;
+    const BuiltRaw cut = build_raw(full(108));
+    std::ofstream(folder / "cut", std::ios::binary)
+        << cut.bytes.substr(0, cut.control_blocks[2] + 20);
     return 0;
 }
