@@ -17,12 +17,12 @@ struct StreamFile {
     std::uint32_t samples_at = 0; // offset of stream 0's sample area
 
     StreamFile() {
-        testsupport::RawSpec spec;
+        testsupport::RawContent content;
         std::vector<std::int16_t> stream(FRAMES);
         for (std::size_t i = 0; i < FRAMES; ++i)
             stream[i] = static_cast<std::int16_t>(i * 7919 % 4001 - 2000);
-        spec.streams = {stream};
-        const auto built = testsupport::build_raw(spec);
+        content.streams = {stream};
+        const auto built = testsupport::build_raw(content);
         samples_at = built.streams[0] + 14;
         path = std::filesystem::temp_directory_path() / "tamrel_rawstream_bench.RAW";
         std::ofstream(path, std::ios::binary) << built.bytes;

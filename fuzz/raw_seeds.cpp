@@ -10,22 +10,22 @@ using namespace testsupport;
 
 namespace {
 
-RawSpec full(std::uint16_t format) {
-    RawSpec spec;
-    spec.format = format;
-    spec.filler = "PB=422p seed";
-    spec.channels.resize(2);
-    spec.channels[0].typecode = 1;
-    spec.channels[0].blocks = {{1, -2, 3}, {-32768, 32767}};
-    spec.channels[1].datatype = 1;
-    spec.channels[1].blocks = {{5}};
-    spec.control_blocks = {
+RawContent full(std::uint16_t format) {
+    RawContent content;
+    content.format = format;
+    content.filler = "PB=422p seed";
+    content.channels.resize(2);
+    content.channels[0].typecode = 1;
+    content.channels[0].blocks = {{1, -2, 3}, {-32768, 32767}};
+    content.channels[1].datatype = 1;
+    content.channels[1].blocks = {{5}};
+    content.control_blocks = {
         {site_record(0, 0, "C3-A1"), threshold_record(1, 4, 25.5), key_record(5, 0x7A, 4)},
         {},
         {text_record(0xF000, 6, "a longer text mark"), event_record(16, 7),
          text_record(0xF130, 8, "user")}};
-    spec.streams = {{0, 1, -1, 250}, {}, {10, 20}, {30}};
-    return spec;
+    content.streams = {{0, 1, -1, 250}, {}, {10, 20}, {30}};
+    return content;
 }
 
 } // namespace
@@ -41,7 +41,7 @@ int main(int argc, char** argv) {
         const std::string name = "format" + std::to_string(format);
         std::ofstream(folder / name, std::ios::binary) << build_raw(full(format)).bytes;
     }
-    RawSpec no_subset = full(110);
+    RawContent no_subset = full(110);
     no_subset.subset = 0;
     std::ofstream(folder / "subset0", std::ios::binary) << build_raw(no_subset).bytes;
     // Chains that lead back to an earlier block, and a file cut inside its control chain.

@@ -9,8 +9,8 @@
 using rawfile::rawcb;
 using testsupport::build_raw;
 using testsupport::BuiltRaw;
+using testsupport::RawContent;
 using testsupport::RawRecord;
-using testsupport::RawSpec;
 
 TEST(UnpackAction, SplitsGroupActionAndStream) {
     struct Case {
@@ -31,14 +31,14 @@ TEST(UnpackAction, SplitsGroupActionAndStream) {
 
 namespace {
 
-RawSpec two_blocks() {
-    RawSpec spec;
-    spec.control_blocks = {
+RawContent two_blocks() {
+    RawContent content;
+    content.control_blocks = {
         {testsupport::site_record(0, 0, "C3-A1"),
          testsupport::text_record(0xF000, 5, std::string("sixteen bytes!!!"))},
         {},
         {testsupport::key_record(9, 0x7A, 4), testsupport::threshold_record(1, 12, 25.5)}};
-    return spec;
+    return content;
 }
 
 } // namespace
@@ -63,11 +63,11 @@ TEST(RawCb, ReadsEveryBlockInChainOrder) {
 }
 
 TEST(RawCb, ZeroLengthRecordEndsTheWholeChain) {
-    RawSpec spec = two_blocks();
+    RawContent content = two_blocks();
     RawRecord zero = testsupport::event_record(16, 3);
     zero.length = 0;
-    spec.control_blocks[0].insert(spec.control_blocks[0].begin() + 1, zero);
-    std::istringstream in(build_raw(spec).bytes);
+    content.control_blocks[0].insert(content.control_blocks[0].begin() + 1, zero);
+    std::istringstream in(build_raw(content).bytes);
     const auto cb = rawcb(in);
     EXPECT_EQ(cb.status, 0);
     ASSERT_EQ(cb.records.size(), 1u);
@@ -75,14 +75,14 @@ TEST(RawCb, ZeroLengthRecordEndsTheWholeChain) {
 }
 
 TEST(RawCb, EmptyChainAndRejectedHeaders) {
-    std::istringstream none(build_raw(RawSpec{}).bytes);
+    std::istringstream none(build_raw(RawContent{}).bytes);
     const auto empty = rawcb(none);
     EXPECT_EQ(empty.status, 0);
     EXPECT_TRUE(empty.records.empty());
     for (const std::uint16_t format : {102, 112}) {
-        RawSpec spec = two_blocks();
-        spec.format = format;
-        std::istringstream in(build_raw(spec).bytes);
+        RawContent content = two_blocks();
+        content.format = format;
+        std::istringstream in(build_raw(content).bytes);
         const auto cb = rawcb(in);
         EXPECT_EQ(cb.status, 256);
         EXPECT_TRUE(cb.records.empty());

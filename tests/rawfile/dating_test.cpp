@@ -10,7 +10,7 @@
 
 using testsupport::build_raw;
 using testsupport::RawChannel;
-using testsupport::RawSpec;
+using testsupport::RawContent;
 
 namespace {
 
@@ -22,8 +22,8 @@ RawChannel channel_of(std::vector<std::size_t> block_samples, std::uint8_t datat
     return c;
 }
 
-std::string length_of(const RawSpec& spec) {
-    std::istringstream in(build_raw(spec).bytes);
+std::string length_of(const RawContent& content) {
+    std::istringstream in(build_raw(content).bytes);
     const auto header = rawfile::read_headr(in);
     return rawfile::_rawlength(in, *header, true);
 }
@@ -60,37 +60,37 @@ TEST(RawLength, LongestChannelRoundedUpToSeconds) {
                                   {{channel_of({256 * 6000})}, " {100:00}"}};
     for (const std::uint16_t format : {106, 110}) {
         for (const Case& c : cases) {
-            RawSpec spec;
-            spec.format = format;
-            spec.channels = c.channels;
-            EXPECT_EQ(length_of(spec), c.expected) << format;
+            RawContent content;
+            content.format = format;
+            content.channels = c.channels;
+            EXPECT_EQ(length_of(content), c.expected) << format;
         }
     }
 }
 
 TEST(RawLength, ZeroLengthBlockEndsAChainAndDamageGivesErr) {
-    RawSpec spec;
-    spec.channels = {channel_of({512, 512, 512})};
-    auto built = build_raw(spec);
+    RawContent content;
+    content.channels = {channel_of({512, 512, 512})};
+    auto built = build_raw(content);
     testsupport::poke_u32(built.bytes, built.channel_blocks[0][1], 0);
     std::istringstream in(built.bytes);
     const auto header = rawfile::read_headr(in);
     EXPECT_EQ(rawfile::_rawlength(in, *header, true), " { 0:02}");
 
-    RawSpec no_clock = spec;
+    RawContent no_clock = content;
     no_clock.clockrate = 0;
     EXPECT_EQ(length_of(no_clock), "{err}");
     for (const std::size_t size : {300, 340}) { // inside the extra header, inside the table
-        std::istringstream cut(build_raw(spec).bytes.substr(0, size));
+        std::istringstream cut(build_raw(content).bytes.substr(0, size));
         ASSERT_TRUE(rawfile::read_headr(cut));
         EXPECT_EQ(rawfile::_rawlength(cut, *header, true), "{err}") << size;
     }
 }
 
 TEST(RawLength, LoopingChainEnds) {
-    RawSpec spec;
-    spec.channels = {channel_of({256, 256})};
-    auto built = build_raw(spec);
+    RawContent content;
+    content.channels = {channel_of({256, 256})};
+    auto built = build_raw(content);
     testsupport::poke_u32(built.bytes, built.channel_blocks[0][1] + 10, built.channel_blocks[0][0]);
     std::istringstream in(built.bytes);
     const auto header = rawfile::read_headr(in);
@@ -99,22 +99,22 @@ TEST(RawLength, LoopingChainEnds) {
 
 TEST(RawDate, LabelOfAFileWithItsLength) {
     testsupport::TempFolder folder;
-    RawSpec spec;
-    spec.channels = {channel_of({7681})};
-    testsupport::write_file(folder.path() / "S1.RAW", build_raw(spec).bytes);
+    RawContent content;
+    content.channels = {channel_of({7681})};
+    testsupport::write_file(folder.path() / "S1.RAW", build_raw(content).bytes);
     EXPECT_EQ(rawfile::rawdate(folder / "S1.RAW"), "2014-06-15 12:00 { 0:31}");
-    spec.format = 102;
-    testsupport::write_file(folder.path() / "S2.RAW", build_raw(spec).bytes);
+    content.format = 102;
+    testsupport::write_file(folder.path() / "S2.RAW", build_raw(content).bytes);
     EXPECT_EQ(rawfile::rawdate(folder / "S2.RAW"), std::nullopt);
     EXPECT_EQ(rawfile::rawdate(folder / "none.RAW"), std::nullopt);
     EXPECT_EQ(rawfile::rawdate(folder.path().string()), std::nullopt); // a folder
 }
 
 TEST(RawDateFromString, NeedsTheWholeMainHeader) {
-    const std::string bytes = build_raw(RawSpec{}).bytes;
+    const std::string bytes = build_raw(RawContent{}).bytes;
     EXPECT_EQ(rawfile::rawdatefromstring(bytes.substr(0, 270)), "2014-06-15 12:00");
     EXPECT_EQ(rawfile::rawdatefromstring(bytes.substr(0, 269)), std::nullopt);
-    RawSpec old;
+    RawContent old;
     old.format = 112;
     EXPECT_EQ(rawfile::rawdatefromstring(build_raw(old).bytes), std::nullopt);
 }

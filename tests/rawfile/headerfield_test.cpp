@@ -10,17 +10,17 @@ using rawfile::field_number;
 using rawfile::field_text;
 using rawfile::rawheaderfield;
 using testsupport::build_raw;
-using testsupport::RawSpec;
+using testsupport::RawContent;
 
 namespace {
 
 // A file long enough for every extra-part read of its format.
-RawSpec spec_of(std::uint16_t format) {
-    RawSpec spec;
-    spec.format = format;
-    spec.channels.push_back({});
-    spec.channels[0].blocks = {std::vector<std::int16_t>(40, 5)};
-    return spec;
+RawContent content_of(std::uint16_t format) {
+    RawContent content;
+    content.format = format;
+    content.channels.push_back({});
+    content.channels[0].blocks = {std::vector<std::int16_t>(40, 5)};
+    return content;
 }
 
 std::optional<std::uint32_t> number_at(const std::string& bytes, const std::string& name) {
@@ -40,36 +40,36 @@ TEST(RawHeaderField, ExtraPartFieldsLieWhereTheFormatPutsThem) {
          {Case{110, "SUBSET", 271}, Case{106, "SUBSET", 571}, Case{108, "SUBSET", 571},
           Case{104, "SUBSET", 571}, Case{110, "DEVICETYPE", 334}, Case{106, "DEVICETYPE", 270},
           Case{104, "DEVICETYPE", 270}, Case{110, "LCODE", 270}, Case{108, "BSEX", 572}}) {
-        std::string bytes = build_raw(spec_of(c.format)).bytes;
+        std::string bytes = build_raw(content_of(c.format)).bytes;
         testsupport::poke_u8(bytes, c.offset, 0xA7);
         EXPECT_EQ(number_at(bytes, c.name), 0xA7u) << c.format << " " << c.name;
     }
 }
 
 TEST(RawHeaderField, SummaryOffsetOnlyInFormat110) {
-    std::string bytes = build_raw(spec_of(110)).bytes;
+    std::string bytes = build_raw(content_of(110)).bytes;
     testsupport::poke_u32(bytes, 330, 0x01020304);
     EXPECT_EQ(number_at(bytes, "SUMMARYOFFSET"), 0x01020304u);
-    EXPECT_EQ(number_at(build_raw(spec_of(108)).bytes, "SUMMARYOFFSET"), std::nullopt);
+    EXPECT_EQ(number_at(build_raw(content_of(108)).bytes, "SUMMARYOFFSET"), std::nullopt);
 }
 
 TEST(RawHeaderField, NumbersAndTextsOfEveryRow) {
-    RawSpec spec = spec_of(108);
-    spec.datecode = 735399;
-    spec.timecode = 3599;
-    spec.clientcode = "CODE7";
-    spec.clientname = std::string(64, 'N'); // full width, no NUL
-    spec.machine_id = 123456;
-    spec.clockrate = 512;
-    spec.lcode = 2;
-    spec.subset = 3;
-    spec.bsex = 'F';
-    spec.filler = "PB=422p abcdefghi"; // 17 characters, full width
-    spec.birthdate = 700000;
-    spec.xguid = "{0123}";
-    spec.channels[0].typecode = 9;
-    spec.channels[0].id = 77;
-    const std::string bytes = build_raw(spec).bytes;
+    RawContent content = content_of(108);
+    content.datecode = 735399;
+    content.timecode = 3599;
+    content.clientcode = "CODE7";
+    content.clientname = std::string(64, 'N'); // full width, no NUL
+    content.machine_id = 123456;
+    content.clockrate = 512;
+    content.lcode = 2;
+    content.subset = 3;
+    content.bsex = 'F';
+    content.filler = "PB=422p abcdefghi"; // 17 characters, full width
+    content.birthdate = 700000;
+    content.xguid = "{0123}";
+    content.channels[0].typecode = 9;
+    content.channels[0].id = 77;
+    const std::string bytes = build_raw(content).bytes;
     std::istringstream in(bytes);
 
     const std::vector<std::pair<const char*, std::uint32_t>> numbers{
@@ -90,7 +90,7 @@ TEST(RawHeaderField, NumbersAndTextsOfEveryRow) {
 }
 
 TEST(RawHeaderField, NamesNumbersAndAll) {
-    const std::string bytes = build_raw(spec_of(110)).bytes; // subset 2
+    const std::string bytes = build_raw(content_of(110)).bytes; // subset 2
     std::istringstream in(bytes);
     EXPECT_EQ(field_number(rawheaderfield(in, "11")), 2u);
     EXPECT_EQ(field_number(rawheaderfield(in, 11)), 2u);
@@ -108,17 +108,17 @@ TEST(RawHeaderField, NamesNumbersAndAll) {
 
 TEST(RawHeaderField, RejectedFormatsAndShortFilesGiveNoValue) {
     for (const std::uint16_t format : {102, 112}) {
-        std::istringstream in(build_raw(spec_of(format)).bytes);
+        std::istringstream in(build_raw(content_of(format)).bytes);
         EXPECT_EQ(rawheaderfield(in, "VERSION"), std::nullopt) << format;
         EXPECT_EQ(rawheaderfield(in, "ALL"), std::nullopt) << format;
     }
-    std::istringstream short_file(build_raw(spec_of(110)).bytes.substr(0, 269));
+    std::istringstream short_file(build_raw(content_of(110)).bytes.substr(0, 269));
     EXPECT_EQ(rawheaderfield(short_file, "VERSION"), std::nullopt);
 }
 
 TEST(RawHeaderField, FileEndingBeforeTheExtraPartStillGivesMainHeaderFields) {
     for (const std::uint16_t format : {110, 106}) {
-        const std::string bytes = build_raw(spec_of(format)).bytes;
+        const std::string bytes = build_raw(content_of(format)).bytes;
         // 110: cut inside the first slot; 106: inside the extra header after the slots.
         std::istringstream in(bytes.substr(0, format == 110 ? 340 : 600));
         EXPECT_EQ(field_number(rawheaderfield(in, "VERSION")), format);
@@ -129,12 +129,12 @@ TEST(RawHeaderField, FileEndingBeforeTheExtraPartStillGivesMainHeaderFields) {
 }
 
 TEST(RawHeaderField, A106FileWithShortExtraHeaderReadsTheFollowingBytes) {
-    RawSpec spec = spec_of(106); // 24-byte extra header, then the channel's block
-    spec.subset = 2;
-    const std::string bytes = build_raw(spec).bytes;
+    RawContent content = content_of(106); // 24-byte extra header, then the channel's block
+    content.subset = 2;
+    const std::string bytes = build_raw(content).bytes;
     ASSERT_GE(bytes.size(), 630u);
     EXPECT_EQ(number_at(bytes, "SUBSET"), 2u);
-    EXPECT_EQ(number_at(bytes, "JDOB"), spec.birthdate);
+    EXPECT_EQ(number_at(bytes, "JDOB"), content.birthdate);
 }
 
 TEST(RawHeaderField, LeavesTheFileAfterItsLastRead) {
@@ -145,15 +145,15 @@ TEST(RawHeaderField, LeavesTheFileAfterItsLastRead) {
     };
     for (const Case c : {Case{110, "VERSION", 270}, Case{110, "ALL", 270}, Case{110, "SUBSET", 354},
                          Case{106, "FILLER", 630}}) {
-        std::istringstream in(build_raw(spec_of(c.format)).bytes);
+        std::istringstream in(build_raw(content_of(c.format)).bytes);
         ASSERT_TRUE(rawheaderfield(in, c.name));
         EXPECT_EQ(in.tellg(), c.end) << c.format << " " << c.name;
     }
 }
 
 TEST(RawHeaderField, DiagnosticsAtPrintLevel) {
-    const std::string good110 = build_raw(spec_of(110)).bytes;
-    const std::string good106 = build_raw(spec_of(106)).bytes;
+    const std::string good110 = build_raw(content_of(110)).bytes;
+    const std::string good106 = build_raw(content_of(106)).bytes;
     struct Case {
         std::string bytes;
         const char* name;

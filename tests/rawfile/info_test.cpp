@@ -8,23 +8,23 @@
 
 using testsupport::build_raw;
 using testsupport::event_record;
-using testsupport::RawSpec;
+using testsupport::RawContent;
 using testsupport::site_record;
 using testsupport::text_record;
 using testsupport::threshold_record;
 
 namespace {
 
-RawSpec session() {
-    RawSpec spec;
-    spec.channels.resize(2);
-    spec.channels[0].blocks = {std::vector<std::int16_t>(300), std::vector<std::int16_t>(212)};
-    spec.control_blocks = {
+RawContent session() {
+    RawContent content;
+    content.channels.resize(2);
+    content.channels[0].blocks = {std::vector<std::int16_t>(300), std::vector<std::int16_t>(212)};
+    content.control_blocks = {
         {site_record(0, 0, "C3-A1"), site_record(1, 0, "C4-A2"), threshold_record(2, 10, 25.5),
          event_record(16, 20), site_record(0, 500, "late")},
         {text_record(0xF000, 30, "first mark"), event_record(17, 40),
          text_record(0xF130, 50, "user mark"), site_record(3, 2, "Pz"), site_record(3, 1, "Oz")}};
-    return spec;
+    return content;
 }
 
 } // namespace
@@ -53,13 +53,13 @@ TEST(RawEvents, DecodesEventsThresholdsAndSites) {
 }
 
 TEST(RawEvents, SiteCountIsTheHighestChannelWithASite) {
-    RawSpec spec;
-    spec.control_blocks = {
+    RawContent content;
+    content.control_blocks = {
         {site_record(0, 0, "A"), site_record(2, 0, "B"), site_record(9, 0, "Z")}};
-    const auto built = build_raw(spec);
+    const auto built = build_raw(content);
     std::istringstream in(built.bytes);
     EXPECT_EQ(rawfile::_raw_events(in, built.control_blocks[0])->sites.count, 3);
-    std::istringstream none(build_raw(RawSpec{}).bytes);
+    std::istringstream none(build_raw(RawContent{}).bytes);
     EXPECT_EQ(rawfile::_raw_events(none, 0)->sites.count, 0);
 }
 
@@ -87,9 +87,9 @@ TEST(CommonInfo, SitesTextAndFirstText) {
                "go"},
           Case{{threshold_record(1, 0, 25.0), text_record(0xF000, 2, "go")}, "    ", "(1, 25.0)"},
           Case{{event_record(16, 1)}, "    ", ""}}) {
-        RawSpec spec;
-        spec.control_blocks = {c.records};
-        std::istringstream in(build_raw(spec).bytes);
+        RawContent content;
+        content.control_blocks = {c.records};
+        std::istringstream in(build_raw(content).bytes);
         const auto header = rawfile::read_headr(in);
         const auto info = rawfile::_comn_info(in, *header);
         ASSERT_TRUE(info);
@@ -100,9 +100,9 @@ TEST(CommonInfo, SitesTextAndFirstText) {
 
 TEST(RawInfo, SamplesOfChannelZeroClockRateAndEvents) {
     for (const std::uint16_t format : {104, 106, 108, 110}) {
-        RawSpec spec = session();
-        spec.format = format;
-        std::istringstream in(build_raw(spec).bytes);
+        RawContent content = session();
+        content.format = format;
+        std::istringstream in(build_raw(content).bytes);
         const auto info = rawfile::rawinfofd(in);
         ASSERT_TRUE(info) << format;
         EXPECT_EQ(info->samples, 512u);
@@ -112,7 +112,7 @@ TEST(RawInfo, SamplesOfChannelZeroClockRateAndEvents) {
 }
 
 TEST(RawInfo, FailuresGiveNothing) {
-    RawSpec bad = session();
+    RawContent bad = session();
     bad.format = 102;
     const auto built = build_raw(session());
     auto short_block = built;
@@ -128,14 +128,14 @@ TEST(RawInfo, FailuresGiveNothing) {
 
 TEST(RawList, ListsTheRecordingsOfEachProtocolFolder) {
     testsupport::TempFolder client;
-    RawSpec first = session();
+    RawContent first = session();
     first.channels[0].blocks = {std::vector<std::int16_t>(7681)};
-    RawSpec remote = first;
+    RawContent remote = first;
     remote.format = 106;
     remote.lcode = 2;
     remote.timecode = 3599;
     remote.control_blocks = {{threshold_record(0, 0, 12.5)}};
-    RawSpec rejected = first;
+    RawContent rejected = first;
     rejected.format = 102;
     testsupport::write_file(client.path() / "Beta" / "S1.RAW", build_raw(first).bytes);
     testsupport::write_file(client.path() / "Beta" / "S2.RAW", build_raw(remote).bytes);

@@ -12,14 +12,14 @@ using rawfile::rawreadamplvalues;
 using rawfile::rawreadvalues;
 using testsupport::build_raw;
 using testsupport::BuiltRaw;
-using testsupport::RawSpec;
+using testsupport::RawContent;
 
 namespace {
 
-RawSpec four_streams() {
-    RawSpec spec;
-    spec.streams = {{0, 1, -1, 250}, {}, {10, 20, 30}, {7}};
-    return spec;
+RawContent four_streams() {
+    RawContent content;
+    content.streams = {{0, 1, -1, 250}, {}, {10, 20, 30}, {7}};
+    return content;
 }
 
 std::vector<double> values_of(const std::string& bytes, int stream, bool countonly = false) {
@@ -49,9 +49,9 @@ TEST(RawReadAmpl, RawBlockHoldsTheStoredBytesAndCount) {
 }
 
 TEST(RawReadAmpl, CountOnlyGivesTheFirstValue) {
-    RawSpec spec;
-    spec.streams = {std::vector<std::int16_t>(1000, 42)};
-    EXPECT_EQ(values_of(build_raw(spec).bytes, 0, true), std::vector<double>{42 * 0.01});
+    RawContent content;
+    content.streams = {std::vector<std::int16_t>(1000, 42)};
+    EXPECT_EQ(values_of(build_raw(content).bytes, 0, true), std::vector<double>{42 * 0.01});
 }
 
 TEST(RawReadAmpl, StreamCutByTheEndOfTheFileGivesNothing) {
@@ -68,15 +68,15 @@ TEST(RawReadAmpl, StreamCutByTheEndOfTheFileGivesNothing) {
 TEST(RawReadAmpl, OnlyFormat110WithSubsetBitOneHasStreams) {
     for (const std::uint16_t format : {108, 110}) {
         for (const std::uint8_t subset : {0, 1}) {
-            RawSpec spec = four_streams();
-            spec.format = format;
-            spec.subset = subset;
-            const std::string bytes = build_raw(spec).bytes;
+            RawContent content = four_streams();
+            content.format = format;
+            content.subset = subset;
+            const std::string bytes = build_raw(content).bytes;
             for (int stream = 0; stream < 4; ++stream)
                 EXPECT_EQ(values_of(bytes, stream), std::vector<double>{}) << format << subset;
         }
     }
-    RawSpec no_chain;
+    RawContent no_chain;
     no_chain.streams.clear(); // pointer 0
     EXPECT_EQ(values_of(build_raw(no_chain).bytes, 0), std::vector<double>{});
 }
@@ -96,9 +96,9 @@ TEST(RawReadAmpl, DiagnosticsAtPrintLevel) {
         int stream;
         const char* line;
     };
-    RawSpec old = four_streams();
+    RawContent old = four_streams();
     old.format = 108;
-    RawSpec empty;
+    RawContent empty;
     for (const Case& c :
          {Case{built.bytes.substr(0, 10), 0, "no data found\n"},
           Case{build_raw(old).bytes, 0, "no data in old fmts\n"},
@@ -121,14 +121,14 @@ TEST(RawReadAmpl, DiagnosticsAtPrintLevel) {
 
 namespace {
 
-RawSpec channel_file(std::uint8_t typecode, const std::string& filler) {
-    RawSpec spec;
-    spec.filler = filler;
-    spec.channels.resize(2);
-    spec.channels[0].typecode = typecode;
-    spec.channels[0].scalefactor = 0.5;
-    spec.channels[0].blocks = {{-1, -32768, 15, 16}, {800}};
-    return spec;
+RawContent channel_file(std::uint8_t typecode, const std::string& filler) {
+    RawContent content;
+    content.filler = filler;
+    content.channels.resize(2);
+    content.channels[0].typecode = typecode;
+    content.channels[0].scalefactor = 0.5;
+    content.channels[0].blocks = {{-1, -32768, 15, 16}, {800}};
+    return content;
 }
 
 std::vector<std::int16_t> samples_of(const rawfile::RawSegments& read) {
@@ -163,7 +163,7 @@ TEST(RawRead, FixesUpMarkedDeviceDataOnly) {
 
 TEST(RawRead, ErrorCodes) {
     const std::string good = build_raw(channel_file(0, "")).bytes;
-    RawSpec old = channel_file(0, "");
+    RawContent old = channel_file(0, "");
     old.format = 102;
     BuiltRaw looped = build_raw(channel_file(0, ""));
     testsupport::poke_u32(looped.bytes, looped.channel_blocks[0][1] + 10,
@@ -193,20 +193,20 @@ TEST(RawRead, ErrorCodes) {
 
 TEST(RawReadValues, ScaleTheSamplesOfTheWholeChain) {
     for (const std::uint16_t format : {104, 106, 108, 110}) {
-        RawSpec spec = channel_file(0, "");
-        spec.format = format;
-        spec.channels[1].blocks = {std::vector<std::int16_t>(40)}; // room for the extra part
-        std::istringstream in(build_raw(spec).bytes);
+        RawContent content = channel_file(0, "");
+        content.format = format;
+        content.channels[1].blocks = {std::vector<std::int16_t>(40)}; // room for the extra part
+        std::istringstream in(build_raw(content).bytes);
         const auto read = rawreadvalues(in, 0);
         EXPECT_EQ(read.error, 0);
         EXPECT_EQ(read.values, (std::vector<double>{-0.5, -16384.0, 7.5, 8.0, 400.0})) << format;
-        std::istringstream params_in(build_raw(spec).bytes);
+        std::istringstream params_in(build_raw(content).bytes);
         EXPECT_EQ(rawfile::rawparams(params_in), (std::vector<double>{2.0, 0.5, 1.0}));
     }
 }
 
 TEST(RawParams, NothingForBadFormatsAndCutTables) {
-    RawSpec bad = channel_file(0, "");
+    RawContent bad = channel_file(0, "");
     bad.format = 112;
     std::istringstream bad_in(build_raw(bad).bytes);
     EXPECT_EQ(rawfile::rawparams(bad_in), std::nullopt);

@@ -11,7 +11,7 @@
 using bytes::u16le;
 using bytes::u32le;
 using testsupport::build_raw;
-using testsupport::RawSpec;
+using testsupport::RawContent;
 using testsupport::read_file;
 using testsupport::TempFolder;
 
@@ -132,7 +132,7 @@ TEST(Reformat, DividesTruncatesAndClamps) {
 TEST(WriteHeader, ReplacesTheClientFieldsOnly) {
     TempFolder folder;
     const std::string path = folder / "W.RAW";
-    const std::string before = build_raw(RawSpec{}).bytes;
+    const std::string before = build_raw(RawContent{}).bytes;
     testsupport::write_file(path, before);
     EXPECT_EQ(rawfile::writeheader(path, "NEWCODE", std::string(70, 'n'), "proto"), 0);
     const std::string after = *read_file(path);
@@ -144,15 +144,15 @@ TEST(WriteHeader, ReplacesTheClientFieldsOnly) {
 
 TEST(WriteHeader, ResultCodes) {
     TempFolder folder;
-    RawSpec not_rawd;
+    RawContent not_rawd;
     not_rawd.filetype = "RAWX";
-    RawSpec old;
+    RawContent old;
     old.format = 102;
     struct Case {
         std::string bytes;
         int code;
     };
-    for (const Case& c : {Case{build_raw(RawSpec{}).bytes.substr(0, 269), 3},
+    for (const Case& c : {Case{build_raw(RawContent{}).bytes.substr(0, 269), 3},
                           Case{build_raw(not_rawd).bytes, 4}, Case{build_raw(old).bytes, 5}}) {
         testsupport::write_file(folder.path() / "X.RAW", c.bytes);
         EXPECT_EQ(rawfile::writeheader(folder / "X.RAW", "A", "B"), c.code);
@@ -165,13 +165,13 @@ namespace {
 
 // A file whose channel 0 has subset 1 and channel 1 subset 2, each with one 400-sample block.
 testsupport::BuiltRaw partial_source(std::uint16_t format) {
-    RawSpec spec;
-    spec.format = format;
-    spec.channels.resize(3);
-    spec.channels[0].blocks = {std::vector<std::int16_t>(400, 1)};
-    spec.channels[1].subset = 2;
-    spec.channels[1].blocks = {std::vector<std::int16_t>(400, 2)};
-    return build_raw(spec);
+    RawContent content;
+    content.format = format;
+    content.channels.resize(3);
+    content.channels[0].blocks = {std::vector<std::int16_t>(400, 1)};
+    content.channels[1].subset = 2;
+    content.channels[1].blocks = {std::vector<std::int16_t>(400, 2)};
+    return build_raw(content);
 }
 
 } // namespace

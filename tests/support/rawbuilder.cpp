@@ -62,10 +62,10 @@ std::string block_bytes(const std::vector<std::int16_t>& samples, std::uint32_t 
     return out;
 }
 
-std::size_t fixed_size(const RawSpec& spec) {
-    switch (spec.format) {
+std::size_t fixed_size(const RawContent& content) {
+    switch (content.format) {
     case 110:
-        return 654 + ((spec.subset & 2) != 0 ? 4 : 0);
+        return 654 + ((content.subset & 2) != 0 ? 4 : 0);
     case 108:
         return 626;
     case 106:
@@ -89,30 +89,30 @@ std::uint32_t next_of(const std::vector<std::uint32_t>& offsets, std::size_t i) 
     return i + 1 < offsets.size() ? offsets[i + 1] : 0;
 }
 
-std::string extra_header(const RawSpec& spec) {
+std::string extra_header(const RawContent& content) {
     std::string out;
-    put_u8(out, spec.lcode);
-    put_u8(out, spec.subset);
-    put_u8(out, spec.bsex);
-    put_text(out, spec.filler, 17);
-    put_u32le(out, spec.birthdate);
-    if (spec.format >= 108)
-        put_text(out, spec.xguid, 32);
-    if (spec.format == 110) {
+    put_u8(out, content.lcode);
+    put_u8(out, content.subset);
+    put_u8(out, content.bsex);
+    put_text(out, content.filler, 17);
+    put_u32le(out, content.birthdate);
+    if (content.format >= 108)
+        put_text(out, content.xguid, 32);
+    if (content.format == 110) {
         put_u32le(out, 334);
-        put_u32le(out, spec.summaryoffset);
+        put_u32le(out, content.summaryoffset);
     }
     return out;
 }
 
 } // namespace
 
-BuiltRaw build_raw(const RawSpec& spec) {
+BuiltRaw build_raw(const RawContent& content) {
     BuiltRaw built;
-    std::size_t at = fixed_size(spec);
+    std::size_t at = fixed_size(content);
 
     std::vector<std::string> cbs;
-    for (const auto& records : spec.control_blocks) {
+    for (const auto& records : content.control_blocks) {
         std::string body;
         for (const RawRecord& r : records)
             body += record_bytes(r);
@@ -123,48 +123,48 @@ BuiltRaw build_raw(const RawSpec& spec) {
         sizes.push_back(8 + body.size());
     built.control_blocks = place(sizes, at);
 
-    for (const RawChannel& channel : spec.channels) {
+    for (const RawChannel& channel : content.channels) {
         sizes.clear();
         for (const auto& block : channel.blocks)
             sizes.push_back(14 + 2 * block.size());
         built.channel_blocks.push_back(place(sizes, at));
     }
-    const bool has_streams = spec.format == 110 && (spec.subset & 2) != 0;
+    const bool has_streams = content.format == 110 && (content.subset & 2) != 0;
     if (has_streams) {
         sizes.clear();
-        for (const auto& stream : spec.streams)
+        for (const auto& stream : content.streams)
             sizes.push_back(14 + 2 * stream.size());
         built.streams = place(sizes, at);
     }
 
     std::string& out = built.bytes;
-    put_text(out, spec.filetype, 4);
-    put_u16le(out, spec.format);
-    put_u32le(out, spec.datecode);
-    put_u32le(out, spec.timecode);
-    put_text(out, spec.clientcode, 32);
-    put_text(out, spec.clientname, 64);
-    put_u32le(out, spec.machine_id);
-    put_u16le(out, spec.clockrate);
-    put_u16le(out,
-              spec.numberofchannels.value_or(static_cast<std::uint16_t>(spec.channels.size())));
-    put_text(out, spec.formatstring, 16);
+    put_text(out, content.filetype, 4);
+    put_u16le(out, content.format);
+    put_u32le(out, content.datecode);
+    put_u32le(out, content.timecode);
+    put_text(out, content.clientcode, 32);
+    put_text(out, content.clientname, 64);
+    put_u32le(out, content.machine_id);
+    put_u16le(out, content.clockrate);
+    put_u16le(out, content.numberofchannels.value_or(
+                       static_cast<std::uint16_t>(content.channels.size())));
+    put_text(out, content.formatstring, 16);
     put_text(out, "", 128);
     put_u32le(out, built.control_blocks.empty() ? 0 : built.control_blocks[0]);
-    put_u32le(out, spec.maxblocksize);
+    put_u32le(out, content.maxblocksize);
 
-    if (spec.format == 110) {
+    if (content.format == 110) {
         built.extra_offset = out.size();
-        out += extra_header(spec);
+        out += extra_header(content);
     }
     built.slot_offset = out.size();
-    const std::size_t slots = spec.format == 110 ? 16 : 15;
+    const std::size_t slots = content.format == 110 ? 16 : 15;
     for (std::size_t i = 0; i < slots; ++i) {
-        if (i >= spec.channels.size()) {
+        if (i >= content.channels.size()) {
             put_text(out, "", 20);
             continue;
         }
-        const RawChannel& c = spec.channels[i];
+        const RawChannel& c = content.channels[i];
         put_u8(out, c.typecode);
         put_u8(out, c.channel);
         put_u8(out, c.subset);
@@ -173,9 +173,9 @@ BuiltRaw build_raw(const RawSpec& spec) {
         put_f64le(out, c.scalefactor);
         put_u32le(out, built.channel_blocks[i].empty() ? 0 : built.channel_blocks[i][0]);
     }
-    if (spec.format == 106 || spec.format == 108) {
+    if (content.format == 106 || content.format == 108) {
         built.extra_offset = out.size();
-        out += extra_header(spec);
+        out += extra_header(content);
     }
     if (has_streams) {
         built.ampl_pointer_offset = out.size();
@@ -187,12 +187,12 @@ BuiltRaw build_raw(const RawSpec& spec) {
         put_u32le(out, next_of(built.control_blocks, i));
         out += cbs[i];
     }
-    for (std::size_t c = 0; c < spec.channels.size(); ++c)
-        for (std::size_t b = 0; b < spec.channels[c].blocks.size(); ++b)
-            out += block_bytes(spec.channels[c].blocks[b], next_of(built.channel_blocks[c], b));
+    for (std::size_t c = 0; c < content.channels.size(); ++c)
+        for (std::size_t b = 0; b < content.channels[c].blocks.size(); ++b)
+            out += block_bytes(content.channels[c].blocks[b], next_of(built.channel_blocks[c], b));
     if (has_streams)
-        for (std::size_t s = 0; s < spec.streams.size(); ++s)
-            out += block_bytes(spec.streams[s], next_of(built.streams, s));
+        for (std::size_t s = 0; s < content.streams.size(); ++s)
+            out += block_bytes(content.streams[s], next_of(built.streams, s));
     return built;
 }
 

@@ -37,7 +37,7 @@ struct RawChannel {
     std::vector<std::vector<std::int16_t>> blocks;
 };
 
-struct RawSpec {
+struct RawContent {
     std::string filetype = "RAWD";
     std::uint16_t format = 110;
     std::uint32_t datecode = 735399; // 2014-06-15
@@ -72,7 +72,7 @@ struct BuiltRaw {
     std::vector<std::uint32_t> streams;                     // stream 0, 1, ...
 };
 
-BuiltRaw build_raw(const RawSpec& spec);
+BuiltRaw build_raw(const RawContent& content);
 
 // Overwrites a little-endian number inside built bytes.
 void poke_u8(std::string& bytes, std::size_t offset, std::uint8_t value);
