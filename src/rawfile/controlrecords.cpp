@@ -1,0 +1,159 @@
+#include "rawfile/controlrecords.hpp"
+
+#include "platform/bytes.hpp"
+#include "platform/names.hpp"
+#include "rawfile/headerfield.hpp"
+#include "rawfile/layout.hpp"
+
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <set>
+#include <stdexcept>
+
+namespace rawfile {
+
+const std::array<std::string_view, 16> cbGrp{"DC",     "Scale", "Mode",  "xx",    "Site",  "Stage",
+                                             "Thresh", "LoFr",  "HiFr",  "undef", "undef", "undef",
+                                             "undef",  "undef", "undef", "Event"};
+
+const std::array<std::string_view, 21> cbAct{"Set",   "Key",   "Misc",  "undef", "undef", "undef",
+                                             "undef", "undef", "undef", "undef", "undef", "undef",
+                                             "undef", "undef", "undef", "undef", "Rback", "Pause",
+                                             "User",  "Userm", "Quit"};
+
+Action unpack_action(std::uint16_t code) {
+    return Action{static_cast<unsigned>(code >> 12), static_cast<unsigned>((code >> 4) & 0xFF),
+                  static_cast<unsigned>(code & 0x0F)};
+}
+
+std::string action_name(unsigned action) {
+    if (action < cbAct.size())
+        return std::string(cbAct[action]);
+    return "y" + std::to_string(action);
+}
+
+namespace {
+
+std::string n(std::uint64_t value) { return std::to_string(value); }
+
+void trace_header(const HEADR& h) {
+    std::cout << cstring(h.filetype) << ' ' << h.formatcode << ' ' << h.datecode << ' '
+              << h.timecode << ' ' << cstring(h.clientcode) << ' ' << cstring(h.clientname) << ' '
+              << h.machineID << ' ' << h.clockrate << ' ' << h.numberofchannels << ' '
+              << cstring(h.formatstring) << ' ' << h.cboffset << ' ' << h.maxblocksize << '\n';
+}
+
+void trace_extra_110(std::istream& in) {
+    const auto buf = read_exact(in, HXTRA110_SIZE);
+    if (buf) {
+        const HXTRA110 x = *unpack_hxtra110(*buf);
+        std::cout << n(x.lcode) << ' ' << n(x.subset) << ' ' << n(x.bsex) << ' '
+                  << cstring(x.filler) << ' ' << x.birthdate << ' ' << cstring(x.xguid) << ' '
+                  << x.chdoffset << ' ' << x.summaryoffset << '\n';
+    }
+    std::cout << "@110, now at  " << position(in).value_or(0) << '\n';
+}
+
+void trace_record(std::uint64_t at, const ControlRecordHead& head) {
+    const Action a = unpack_action(head.action);
+    const std::string group(cbGrp[a.group]);
+    const std::string action = action_name(a.action);
+    const std::string text = cstring(head.data);
+    char line[160];
+    std::snprintf(line, sizeof line, "cb @ %6llu %-5s %-5s %2u %-16s",
+                  static_cast<unsigned long long>(at), group.c_str(), action.c_str(), a.stream,
+                  text.c_str());
+    std::cout << line << "     ==> " << bytes::u32le_at(head.data, 0) << ' '
+              << *bytes::f64le(head.data, 0) << ' ' << head.length << ' ' << head.action << ' '
+              << head.time << '\n';
+}
+
+// Reads the records of one block, back to back from the current position. Returns false when
+// a zero-length record ends the whole chain.
+bool read_block_records(std::istream& in, std::uint32_t length, RawCb& result, bool trace) {
+    for (std::uint64_t size = HCTL_SIZE; size < length;) {
+        const std::uint64_t at = position(in).value_or(0);
+        const auto buf = read_exact(in, HCB_SIZE);
+        if (!buf) {
+            result.status = RAWCB_CUT_SHORT;
+            return false;
+        }
+        const ControlRecordHead head = *unpack_hcb(*buf);
+        if (head.length == 0) {
+            if (trace)
+                std::cout << "zero found at  " << at << '\n';
+            return false;
+        }
+        if (trace)
+            trace_record(at, head);
+        ControlRecord record{head.length, head.action, head.time, head.data, head.data};
+        if (head.length > HCB_SIZE) {
+            const auto rest = read_exact(in, head.length - HCB_SIZE);
+            if (!rest) {
+                result.status = RAWCB_CUT_SHORT;
+                return false;
+            }
+            record.payload += *rest;
+        }
+        result.records.push_back(std::move(record));
+        size += head.length;
+    }
+    return true;
+}
+
+} // namespace
+
+RawCb rawcb(std::istream& in, int prt) {
+    const bool trace = prt > 1;
+    if (trace)
+        std::cout << "now in rawcb\n";
+    const auto h = read_headr(in);
+    if (!h) {
+        if (trace)
+            std::cout << "try error\n";
+        return {{}, RAWCB_BAD_HEADER};
+    }
+    if (trace)
+        trace_header(*h);
+    if (!valid_format(h->formatcode)) {
+        if (trace)
+            std::cout << "not 104 or 106 or 108  " << h->formatcode << '\n';
+        return {{}, RAWCB_BAD_HEADER};
+    }
+    if (trace && h->formatcode == 110)
+        trace_extra_110(in);
+    if (trace)
+        std::cout << "cb starts at  " << h->cboffset << '\n';
+
+    RawCb result;
+    std::set<std::uint32_t> visited;
+    for (std::uint32_t offset = h->cboffset; offset != 0;) {
+        if (!visited.insert(offset).second) {
+            result.status = RAWCB_LOOPS_BACK;
+            break;
+        }
+        const auto buf = seek(in, offset) ? read_exact(in, HCTL_SIZE) : std::nullopt;
+        if (!buf) {
+            result.status = RAWCB_CUT_SHORT;
+            break;
+        }
+        const ControlBlockHead head = *unpack_hctl(*buf);
+        if (trace)
+            std::cout << "cbh at  " << offset << ' ' << head.length << ' ' << head.next
+                      << "\n(next cb at  " << head.next << " )\n";
+        offset = head.next;
+        if (!read_block_records(in, head.length, result, trace))
+            break;
+    }
+    return result;
+}
+
+RawCb rawcb(std::string_view path, int prt) {
+    std::ifstream in(platform::resolve_path(path), std::ios::binary);
+    if (!in)
+        throw std::runtime_error("cannot open " + std::string(path));
+    return rawcb(in, prt);
+}
+
+} // namespace rawfile

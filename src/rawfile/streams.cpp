@@ -1,0 +1,231 @@
+#include "rawfile/streams.hpp"
+
+#include "platform/bytes.hpp"
+#include "rawfile/headerfield.hpp"
+#include "rawfile/layout.hpp"
+
+#include <iostream>
+#include <set>
+
+namespace rawfile {
+
+namespace {
+
+void say(int prt, const std::string& line) {
+    if (prt != 0)
+        std::cout << line << '\n';
+}
+
+std::string num(std::uint64_t value) { return std::to_string(value); }
+
+void show_extra(int prt, const HXTRA110& x) {
+    say(prt, num(x.lcode) + " " + num(x.subset) + " " + num(x.bsex) + " " + cstring(x.filler) +
+                 " " + num(x.birthdate) + " " + cstring(x.xguid) + " " + num(x.chdoffset) + " " +
+                 num(x.summaryoffset));
+}
+
+// The offset of the first amplitude block, or nothing (with the reason told at `prt`).
+std::optional<std::uint32_t> ampl_chain_start(std::istream& in, int prt) {
+    const auto h = read_headr(in);
+    if (!h) {
+        say(prt, "no data found");
+        return std::nullopt;
+    }
+    if (h->formatcode < 110) {
+        say(prt, "no data in old fmts");
+        return std::nullopt;
+    }
+    const auto xbuf = read_exact(in, HXTRA110_SIZE);
+    if (!xbuf) {
+        say(prt, "seek error to extras");
+        return std::nullopt;
+    }
+    const HXTRA110 x = *unpack_hxtra110(*xbuf);
+    show_extra(prt, x);
+    if ((x.subset & SUBSET_EXTRA_DATA) == 0)
+        return std::nullopt;
+    for (std::size_t i = 0; i < SLOTS_110; ++i)
+        say(prt, "read chd  " + num(CHANFMT_OFFSET_110 + CHANFMT_SIZE * i));
+    say(prt, "read ampl start  " + num(AMPL_POINTER_OFFSET));
+    if (!seek(in, AMPL_POINTER_OFFSET))
+        return std::nullopt;
+    const auto pbuf = read_exact(in, 4);
+    if (!pbuf)
+        return std::nullopt;
+    const std::uint32_t start = bytes::u32le_at(*pbuf, 0);
+    say(prt, "ampl starts at  " + num(start));
+    if (start == 0) {
+        say(prt, "no data anyway?");
+        return std::nullopt;
+    }
+    return start;
+}
+
+std::optional<DBFMT> read_block_head(std::istream& in, std::uint64_t offset) {
+    if (!seek(in, offset))
+        return std::nullopt;
+    const auto buf = read_exact(in, DBFMT_SIZE);
+    return buf ? unpack_dbfmt(*buf) : std::nullopt;
+}
+
+} // namespace
+
+std::optional<AmplBlock> rawreadampl(std::istream& in, int stream, bool countonly, int prt) {
+    if (stream < 0)
+        return std::nullopt;
+    const auto start = ampl_chain_start(in, prt);
+    if (!start)
+        return std::nullopt;
+    // Walk to the stream's block; a chain that comes back to a block it passed has no more
+    // streams than the blocks it passed.
+    std::uint32_t offset = *start;
+    std::set<std::uint32_t> passed{offset};
+    for (int remaining = stream; remaining != 0; --remaining) {
+        const auto head = read_block_head(in, offset);
+        if (!head) {
+            say(prt, "error skipping ampl headr block");
+            return std::nullopt;
+        }
+        if (head->nextoffset == 0 || !passed.insert(head->nextoffset).second)
+            return std::nullopt;
+        offset = head->nextoffset;
+    }
+    const auto head = read_block_head(in, offset);
+    if (!head) {
+        say(prt, "error reading ampl headr block");
+        return std::nullopt;
+    }
+    AmplBlock block;
+    block.count = head->length >= DBFMT_SIZE ? (head->length - DBFMT_SIZE) / 2 : 0;
+    const std::size_t wanted =
+        countonly ? std::min<std::size_t>(block.count, 1) * 2 : block.count * 2;
+    block.bytes = read_upto(in, wanted);
+    if (prt != 0) {
+        say(prt, "(rawreadampl) " + num(head->length) + " " + num(head->typecode) + " " +
+                     num(head->datacode) + " " + num(head->timestamp) + " " +
+                     num(head->nextoffset) + " " + num(block.count) + " 2 " + num(wanted) + " " +
+                     num(offset) + " " + num(position(in).value_or(0)));
+        if (prt >= 2)
+            say(prt, "seg load " + num(block.bytes.size()));
+    }
+    return block;
+}
+
+std::vector<double> rawreadamplvalues(std::istream& in, int stream, bool countonly, int prt) {
+    const auto block = rawreadampl(in, stream, countonly, prt);
+    if (!block) {
+        say(prt, "no raw data @  " + std::to_string(stream));
+        return {};
+    }
+    const std::size_t count = countonly ? std::min<std::size_t>(block->count, 1) : block->count;
+    if (block->bytes.size() / 2 < count) {
+        say(prt,
+            "error reading sample block  " + num(block->bytes.size() & ~std::size_t{1}) + " 2");
+        return {};
+    }
+    std::vector<double> values(count);
+    const std::string_view buf = block->bytes;
+    for (std::size_t i = 0; i < count; ++i)
+        values[i] = bytes::i16le_at(buf, 2 * i) * 0.01;
+    say(prt, num(values.size()));
+    return values;
+}
+
+namespace {
+
+// The main header of an accepted format, with the file left on the descriptor table.
+std::optional<HEADR> header_at_slots(std::istream& in) {
+    const auto h = read_headr(in);
+    if (!h || !valid_format(h->formatcode))
+        return std::nullopt;
+    if (h->formatcode == 110 && !read_exact(in, HXTRA110_SIZE))
+        return std::nullopt;
+    return h;
+}
+
+std::optional<CHANFMT> read_slot(std::istream& in) {
+    const auto buf = read_exact(in, CHANFMT_SIZE);
+    return buf ? unpack_chanfmt(*buf) : std::nullopt;
+}
+
+} // namespace
+
+std::optional<std::vector<double>> rawparams(std::istream& in, bool /*showdevs*/) {
+    const auto h = header_at_slots(in);
+    if (!h)
+        return std::nullopt;
+    std::vector<double> params{static_cast<double>(h->numberofchannels)};
+    for (int i = 0; i < h->numberofchannels; ++i) {
+        const auto slot = read_slot(in);
+        if (!slot)
+            return std::nullopt;
+        params.push_back(slot->scalefactor);
+    }
+    return params;
+}
+
+void _fixup(std::string& samples) {
+    for (std::size_t i = 0; i + 1 < samples.size(); i += 2) {
+        const std::int16_t shifted = static_cast<std::int16_t>(bytes::i16le_at(samples, i) >> 3);
+        const auto bits = static_cast<std::uint16_t>(shifted);
+        samples[i] = static_cast<char>(bits & 0xFF);
+        samples[i + 1] = static_cast<char>(bits >> 8);
+    }
+}
+
+RawSegments rawread(std::istream& in, int channel) {
+    const auto filler = field_text(rawheaderfield(in, "FILLER"));
+    const auto h = read_headr(in);
+    if (!h)
+        return {{}, RAW_READ_FAILED};
+    if (!valid_format(h->formatcode))
+        return {{}, RAW_BAD_FORMAT};
+    if (channel < 0 || channel >= h->numberofchannels)
+        return {{}, RAW_NO_SUCH_CHANNEL};
+    if (!filler)
+        return {{}, RAW_READ_FAILED};
+    const std::uint64_t table = h->formatcode == 110 ? CHANFMT_OFFSET_110 : HEADR_SIZE;
+    if (!seek(in, table + CHANFMT_SIZE * static_cast<std::uint64_t>(channel)))
+        return {{}, RAW_READ_FAILED};
+    const auto slot = read_slot(in);
+    if (!slot)
+        return {{}, RAW_READ_FAILED};
+    const bool fix = filler->starts_with("PB=422p ") && slot->typecode == 1;
+
+    RawSegments result;
+    std::set<std::uint32_t> visited;
+    for (std::uint32_t offset = slot->dboffset; offset != 0;) {
+        if (!visited.insert(offset).second)
+            return {{}, RAW_READ_FAILED};
+        const auto head = read_block_head(in, offset);
+        if (!head || head->length < DBFMT_SIZE)
+            return {{}, RAW_READ_FAILED};
+        auto samples = read_exact(in, head->length - DBFMT_SIZE);
+        if (!samples)
+            return {{}, RAW_READ_FAILED};
+        if (fix)
+            _fixup(*samples);
+        result.segments.push_back(std::move(*samples));
+        offset = head->nextoffset;
+    }
+    if (result.segments.empty())
+        result.error = RAW_NO_DATA;
+    return result;
+}
+
+RawValues rawreadvalues(std::istream& in, int channel) {
+    const RawSegments read = rawread(in, channel);
+    if (read.error != 0)
+        return {{}, read.error};
+    const auto params = rawparams(in);
+    if (!params || params->size() <= static_cast<std::size_t>(channel) + 1)
+        return {{}, RAW_READ_FAILED};
+    const double scale = (*params)[static_cast<std::size_t>(channel) + 1];
+    RawValues result;
+    for (const std::string& segment : read.segments)
+        for (std::size_t i = 0; i + 1 < segment.size(); i += 2)
+            result.values.push_back(bytes::i16le_at(segment, i) * scale);
+    return result;
+}
+
+} // namespace rawfile

@@ -1,0 +1,70 @@
+// Sample data of a raw recording file: the per-frame amplitude streams of format 110 and the
+// sampled EEG of each channel. The readers take an open file, seek as they need and leave the
+// position where their last read ended; none closes the file.
+#pragma once
+
+#include <cstdint>
+#include <istream>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace rawfile {
+
+// One amplitude stream as stored: its sample area (i16 values, little-endian, hundredths of a
+// microvolt) and the number of values its block announces. `bytes` may be shorter than
+// 2 x `count` when the file ends inside the block.
+struct AmplBlock {
+    std::string bytes;
+    std::size_t count = 0;
+};
+
+// The raw block of amplitude stream `stream` (0 = raw channel A, 2 = theta, 3 = beta), or
+// nothing when the file is not format 110 or above, its subset bit 1 is clear, the stream does
+// not exist or a block head cannot be read. Reads the sample area with one read; with
+// `countonly` only the first value's bytes are read. A non-zero `prt` writes the reader's
+// progress and failures to standard output (2 and above also the bytes loaded).
+std::optional<AmplBlock> rawreadampl(std::istream& in, int stream, bool countonly = false,
+                                     int prt = 0);
+
+// The values of stream `stream` in microvolts (stored value x 0.01), one per frame; empty when
+// the stream cannot be read or the file ends before its announced values. With `countonly`, a
+// list of the first value only.
+std::vector<double> rawreadamplvalues(std::istream& in, int stream, bool countonly = false,
+                                      int prt = 0);
+
+// [number of channels, scale factor of each counted channel in slot order], or nothing when the
+// header or a slot cannot be read or the format is not accepted. `showdevs` has no effect.
+std::optional<std::vector<double>> rawparams(std::istream& in, bool showdevs = false);
+
+// Channel reads: the sample areas of a channel's data blocks in chain order, or a code.
+enum RawReadError {
+    RAW_NO_SUCH_CHANNEL = 1, // channel number not below numberofchannels
+    RAW_BAD_FORMAT = 2,      // format not accepted
+    RAW_READ_FAILED = 3,     // a read failed, or the block chain loops back on itself
+    RAW_NO_DATA = 4,         // the channel has no data blocks
+};
+
+struct RawSegments {
+    std::vector<std::string> segments; // sample areas, fixed up where the file needs it
+    int error = 0;                     // 0, or a RawReadError
+};
+
+// The sample areas of `channel`. Data marked with the filler text "PB=422p " on a slot of device
+// type 1 was stored eight times too large and comes back through _fixup.
+RawSegments rawread(std::istream& in, int channel);
+
+struct RawValues {
+    std::vector<double> values; // stored samples x the channel's scale factor
+    int error = 0;              // 0, or the RawReadError of rawread
+};
+
+// The channel's samples times its scale factor. A parameter list that cannot be read after
+// rawread succeeded gives RAW_READ_FAILED.
+RawValues rawreadvalues(std::istream& in, int channel);
+
+// Every i16 of `samples` shifted right by 3 with sign extension (divided by 8, rounded toward
+// minus infinity); an odd trailing byte stays as it is.
+void _fixup(std::string& samples);
+
+} // namespace rawfile

@@ -1,0 +1,58 @@
+#include "rawfile/writers.hpp"
+#include "run_program.hpp"
+#include "tempfolder.hpp"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+using testsupport::run_program;
+
+TEST(TamrelAvgRawInfo, DescribesAPseudoFile) {
+    testsupport::TempFolder folder;
+    const std::string path = folder / "P.RAW";
+    rawfile::UserRecord user;
+    user.clientname = "M\xfcller";
+    ASSERT_EQ(rawfile::create_pseudo_file(path, 256, {{1.0, 2.0}}, "hi", rawfile::DEFAULT_SITES,
+                                          std::nullopt, user),
+              0);
+    const auto result = run_program(TAMREL_AVG, {"raw-info", path});
+    ASSERT_EQ(result.status, 0) << result.errors;
+    const auto json = nlohmann::json::parse(result.output);
+    EXPECT_EQ(json.size(), 4u);
+    const auto& fields = json.at("fields");
+    EXPECT_EQ(fields.size(), 19u);
+    EXPECT_EQ(fields.at("VERSION"), 106);
+    EXPECT_EQ(fields.at("CLIENTNAME"), "M\xc3\xbcller");
+    EXPECT_EQ(fields.at("FORMATSTRING"), "CCIRI");
+    EXPECT_EQ(fields.at("LCODE"), 5);
+    EXPECT_EQ(fields.at("ID"), 9999);
+    EXPECT_TRUE(fields.at("SUMMARYOFFSET").is_null());
+    EXPECT_EQ(json.at("rawdate"), "2014-06-15 12:00 { 0:01}");
+    EXPECT_EQ(json.at("rawcb").at("status"), 0);
+    const auto& records = json.at("rawcb").at("records");
+    ASSERT_EQ(records.size(), 3u);
+    EXPECT_EQ(records[0], nlohmann::json::parse(R"([16, 61440, 0, "6869000000000000"])"));
+    EXPECT_EQ(records[1][1], 0x4000);
+    EXPECT_EQ(json.at("stream_counts"), nlohmann::json::parse("[0,0,0,0,0,0,0,0]"));
+}
+
+TEST(TamrelAvgRawInfo, UnreadableFileEndsWithStatusOne) {
+    testsupport::TempFolder folder;
+    for (const std::string& path : {folder / "missing.RAW", folder.path().string()}) {
+        const auto result = run_program(TAMREL_AVG, {"raw-info", path});
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.output, "");
+        EXPECT_NE(result.errors.find(path), std::string::npos) << result.errors;
+    }
+}
+
+TEST(TamrelAvgRawInfo, DamagedFileStillGivesItsJson) {
+    testsupport::TempFolder folder;
+    testsupport::write_file(folder.path() / "bad.RAW", "RAWD\x6e");
+    const auto result = run_program(TAMREL_AVG, {"raw-info", folder / "bad.RAW"});
+    ASSERT_EQ(result.status, 0);
+    const auto json = nlohmann::json::parse(result.output);
+    EXPECT_TRUE(json.at("fields").at("VERSION").is_null());
+    EXPECT_TRUE(json.at("rawdate").is_null());
+    EXPECT_EQ(json.at("rawcb").at("status"), 256);
+}

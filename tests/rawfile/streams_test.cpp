@@ -1,0 +1,221 @@
+#include "rawbuilder.hpp"
+#include "rawfile/streams.hpp"
+#include "rawtest.hpp"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+using rawfile::rawread;
+using rawfile::rawreadampl;
+using rawfile::rawreadamplvalues;
+using rawfile::rawreadvalues;
+using testsupport::build_raw;
+using testsupport::BuiltRaw;
+using testsupport::RawContent;
+
+namespace {
+
+RawContent four_streams() {
+    RawContent content;
+    content.streams = {{0, 1, -1, 250}, {}, {10, 20, 30}, {7}};
+    return content;
+}
+
+std::vector<double> values_of(const std::string& bytes, int stream, bool countonly = false) {
+    std::istringstream in(bytes);
+    return rawreadamplvalues(in, stream, countonly);
+}
+
+} // namespace
+
+TEST(RawReadAmpl, StreamsFollowTheChainAndScaleByOneHundredth) {
+    const std::string bytes = build_raw(four_streams()).bytes;
+    EXPECT_EQ(values_of(bytes, 0), (std::vector<double>{0.0, 1 * 0.01, -1 * 0.01, 250 * 0.01}));
+    EXPECT_EQ(values_of(bytes, 0)[3], 2.5);
+    EXPECT_EQ(values_of(bytes, 1), std::vector<double>{}); // block length 14
+    EXPECT_EQ(values_of(bytes, 2).size(), 3u);             // block length 20
+    EXPECT_EQ(values_of(bytes, 3), std::vector<double>{7 * 0.01});
+    EXPECT_EQ(values_of(bytes, 4), std::vector<double>{});
+    EXPECT_EQ(values_of(bytes, -1), std::vector<double>{});
+}
+
+TEST(RawReadAmpl, RawBlockHoldsTheStoredBytesAndCount) {
+    std::istringstream in(build_raw(four_streams()).bytes);
+    const auto block = rawreadampl(in, 2);
+    ASSERT_TRUE(block);
+    EXPECT_EQ(block->count, 3u);
+    EXPECT_EQ(block->bytes, std::string("\x0a\0\x14\0\x1e\0", 6));
+}
+
+TEST(RawReadAmpl, CountOnlyGivesTheFirstValue) {
+    RawContent content;
+    content.streams = {std::vector<std::int16_t>(1000, 42)};
+    EXPECT_EQ(values_of(build_raw(content).bytes, 0, true), std::vector<double>{42 * 0.01});
+}
+
+TEST(RawReadAmpl, StreamCutByTheEndOfTheFileGivesNothing) {
+    const BuiltRaw built = build_raw(four_streams());
+    const std::string bytes =
+        built.bytes.substr(0, built.streams[3] + 14); // stream 3 lacks its value
+    EXPECT_EQ(values_of(bytes, 3), std::vector<double>{});
+    EXPECT_EQ(values_of(bytes, 2).size(), 3u);
+    const std::string headless = built.bytes.substr(0, built.streams[1] + 5);
+    EXPECT_EQ(values_of(headless, 1), std::vector<double>{});
+    EXPECT_EQ(values_of(headless, 2), std::vector<double>{});
+}
+
+TEST(RawReadAmpl, OnlyFormat110WithSubsetBitOneHasStreams) {
+    for (const std::uint16_t format : {108, 110}) {
+        for (const std::uint8_t subset : {0, 1}) {
+            RawContent content = four_streams();
+            content.format = format;
+            content.subset = subset;
+            const std::string bytes = build_raw(content).bytes;
+            for (int stream = 0; stream < 4; ++stream)
+                EXPECT_EQ(values_of(bytes, stream), std::vector<double>{}) << format << subset;
+        }
+    }
+    RawContent no_chain;
+    no_chain.streams.clear(); // pointer 0
+    EXPECT_EQ(values_of(build_raw(no_chain).bytes, 0), std::vector<double>{});
+}
+
+TEST(RawReadAmpl, AChainThatLoopsBackEnds) {
+    BuiltRaw built = build_raw(four_streams());
+    testsupport::poke_u32(built.bytes, built.streams[3] + 10, built.streams[1]);
+    EXPECT_EQ(values_of(built.bytes, 3).size(), 1u);
+    EXPECT_EQ(values_of(built.bytes, 4), std::vector<double>{});
+    EXPECT_EQ(values_of(built.bytes, 1000000), std::vector<double>{});
+}
+
+TEST(RawReadAmpl, DiagnosticsAtPrintLevel) {
+    const BuiltRaw built = build_raw(four_streams());
+    struct Case {
+        std::string bytes;
+        int stream;
+        const char* line;
+    };
+    RawContent old = four_streams();
+    old.format = 108;
+    RawContent empty;
+    for (const Case& c :
+         {Case{built.bytes.substr(0, 10), 0, "no data found\n"},
+          Case{build_raw(old).bytes, 0, "no data in old fmts\n"},
+          Case{built.bytes.substr(0, 300), 0, "seek error to extras\n"},
+          Case{build_raw(empty).bytes, 0, "no data anyway?\n"},
+          Case{built.bytes.substr(0, built.streams[0] + 4), 1, "error skipping ampl headr block\n"},
+          Case{built.bytes.substr(0, built.streams[0] + 4), 0, "error reading ampl headr block\n"},
+          Case{built.bytes.substr(0, built.streams[0] + 16), 0, "error reading sample block "}}) {
+        std::istringstream in(c.bytes);
+        rawtest::CaptureCout out;
+        EXPECT_EQ(rawreadamplvalues(in, c.stream, false, 1), std::vector<double>{});
+        EXPECT_NE(out.text().find(c.line), std::string::npos) << out.text();
+    }
+    std::istringstream in(built.bytes);
+    rawtest::CaptureCout quiet;
+    rawreadamplvalues(in, 0);
+    rawreadamplvalues(in, 9);
+    EXPECT_EQ(quiet.text(), "");
+}
+
+namespace {
+
+RawContent channel_file(std::uint8_t typecode, const std::string& filler) {
+    RawContent content;
+    content.filler = filler;
+    content.channels.resize(2);
+    content.channels[0].typecode = typecode;
+    content.channels[0].scalefactor = 0.5;
+    content.channels[0].blocks = {{-1, -32768, 15, 16}, {800}};
+    return content;
+}
+
+std::vector<std::int16_t> samples_of(const rawfile::RawSegments& read) {
+    std::vector<std::int16_t> out;
+    for (const std::string& segment : read.segments)
+        for (std::size_t i = 0; i + 1 < segment.size(); i += 2)
+            out.push_back(
+                static_cast<std::int16_t>(static_cast<std::uint8_t>(segment[i]) |
+                                          static_cast<std::uint8_t>(segment[i + 1]) << 8));
+    return out;
+}
+
+} // namespace
+
+TEST(RawRead, FixesUpMarkedDeviceDataOnly) {
+    const std::vector<std::int16_t> stored{-1, -32768, 15, 16, 800};
+    const std::vector<std::int16_t> fixed{-1, -4096, 1, 2, 100};
+    struct Case {
+        std::uint8_t typecode;
+        const char* filler;
+        const std::vector<std::int16_t>& expected;
+    };
+    for (const Case& c : {Case{1, "PB=422p rest", fixed}, Case{0, "PB=422p rest", stored},
+                          Case{1, "PB=422prest", stored}, Case{1, "", stored}}) {
+        std::istringstream in(build_raw(channel_file(c.typecode, c.filler)).bytes);
+        const auto read = rawread(in, 0);
+        EXPECT_EQ(read.error, 0);
+        EXPECT_EQ(read.segments.size(), 2u);
+        EXPECT_EQ(samples_of(read), c.expected) << int(c.typecode) << c.filler;
+    }
+}
+
+TEST(RawRead, ErrorCodes) {
+    const std::string good = build_raw(channel_file(0, "")).bytes;
+    RawContent old = channel_file(0, "");
+    old.format = 102;
+    BuiltRaw looped = build_raw(channel_file(0, ""));
+    testsupport::poke_u32(looped.bytes, looped.channel_blocks[0][1] + 10,
+                          looped.channel_blocks[0][0]);
+    const BuiltRaw built = build_raw(channel_file(0, ""));
+    struct Case {
+        std::string bytes;
+        int channel;
+        int error;
+    };
+    for (const Case& c :
+         {Case{good, 2, rawfile::RAW_NO_SUCH_CHANNEL}, Case{good, 3, rawfile::RAW_NO_SUCH_CHANNEL},
+          Case{good, -1, rawfile::RAW_NO_SUCH_CHANNEL},
+          Case{build_raw(old).bytes, 0, rawfile::RAW_BAD_FORMAT},
+          Case{good, 1, rawfile::RAW_NO_DATA},
+          Case{good.substr(0, 100), 0, rawfile::RAW_READ_FAILED},
+          Case{good.substr(0, built.channel_blocks[0][1] + 15), 0, rawfile::RAW_READ_FAILED},
+          Case{looped.bytes, 0, rawfile::RAW_READ_FAILED}}) {
+        std::istringstream in(c.bytes);
+        const auto read = rawread(in, c.channel);
+        EXPECT_EQ(read.error, c.error) << c.channel;
+        EXPECT_TRUE(read.segments.empty());
+        std::istringstream again(c.bytes);
+        EXPECT_EQ(rawreadvalues(again, c.channel).error, c.error);
+    }
+}
+
+TEST(RawReadValues, ScaleTheSamplesOfTheWholeChain) {
+    for (const std::uint16_t format : {104, 106, 108, 110}) {
+        RawContent content = channel_file(0, "");
+        content.format = format;
+        content.channels[1].blocks = {std::vector<std::int16_t>(40)}; // room for the extra part
+        std::istringstream in(build_raw(content).bytes);
+        const auto read = rawreadvalues(in, 0);
+        EXPECT_EQ(read.error, 0);
+        EXPECT_EQ(read.values, (std::vector<double>{-0.5, -16384.0, 7.5, 8.0, 400.0})) << format;
+        std::istringstream params_in(build_raw(content).bytes);
+        EXPECT_EQ(rawfile::rawparams(params_in), (std::vector<double>{2.0, 0.5, 1.0}));
+    }
+}
+
+TEST(RawParams, NothingForBadFormatsAndCutTables) {
+    RawContent bad = channel_file(0, "");
+    bad.format = 112;
+    std::istringstream bad_in(build_raw(bad).bytes);
+    EXPECT_EQ(rawfile::rawparams(bad_in), std::nullopt);
+    std::istringstream cut(build_raw(channel_file(0, "")).bytes.substr(0, 360));
+    EXPECT_EQ(rawfile::rawparams(cut), std::nullopt);
+}
+
+TEST(FixUp, ShiftsEverySampleRightByThreeWithSign) {
+    std::string samples("\xff\xff\x00\x80\x0f\x00\x07", 7);
+    rawfile::_fixup(samples);
+    EXPECT_EQ(samples, std::string("\xff\xff\x00\xf0\x01\x00\x07", 7));
+}
