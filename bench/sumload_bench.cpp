@@ -1,4 +1,5 @@
 // Loading a 90-minute summary file (5,400 seconds) against reading the file's bytes alone.
+#include "summary/sumcalc.hpp"
 #include "summary/sumfile.hpp"
 
 #include "sumbuilder.hpp"
@@ -8,7 +9,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 
 namespace {
 
@@ -29,9 +29,11 @@ const std::string& session_file() {
 
 void ReadBytesOnly(benchmark::State& state) {
     const std::string& path = session_file();
+    const auto size = static_cast<std::size_t>(std::filesystem::file_size(path));
     for (auto _ : state) {
         std::ifstream in(path, std::ios::binary);
-        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::string bytes(size, '\0');
+        in.read(bytes.data(), static_cast<std::streamsize>(size));
         benchmark::DoNotOptimize(bytes.data());
     }
     state.SetBytesProcessed(state.iterations() * std::filesystem::file_size(path));
@@ -49,6 +51,13 @@ void LoadSummary(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * std::filesystem::file_size(path));
 }
 
+// The timeline the averaging builds from a loaded session, for comparison with the load.
+void BuildTimeline(benchmark::State& state) {
+    auto sum = summary::get_sum_file(session_file(), false);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(summary::make_all_events(*sum));
+}
+
 void SumdateLabel(benchmark::State& state) {
     const std::string& path = session_file();
     for (auto _ : state)
@@ -59,4 +68,5 @@ void SumdateLabel(benchmark::State& state) {
 
 BENCHMARK(ReadBytesOnly);
 BENCHMARK(LoadSummary)->Arg(1)->Arg(0);
+BENCHMARK(BuildTimeline);
 BENCHMARK(SumdateLabel);

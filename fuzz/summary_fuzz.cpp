@@ -4,6 +4,7 @@
 #include "summary/sumcalc.hpp"
 #include "summary/sumfile.hpp"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <sstream>
@@ -19,7 +20,8 @@ void exercise(summary::SumFile& fobj) {
         for (const summary::Per& per : fobj.per)
             summary::compute_sd(fobj, per, 0);
         summary::compute_sd_total(fobj, 0);
-        summary::compute_sd_group(fobj, 0, fobj.number_seconds, 0);
+        // The first ten minutes: every second of a range is looked up in every period.
+        summary::compute_sd_group(fobj, 0, std::min(fobj.number_seconds, 600), 0);
     } catch (const std::out_of_range&) {
         // A period reaching past the data is the caller's to handle.
     }

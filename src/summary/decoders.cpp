@@ -137,7 +137,8 @@ EventSeg mode_part(std::string_view payload, int timestamp) {
     event.start = timestamp;
     event.feedbackmode = nonull(payload.substr(4, 16));
     for (std::size_t i = 0; i < 16; ++i)
-        event.reward_directions.push_back(static_cast<std::int8_t>(bytes::byte_at(payload, 20 + i)));
+        event.reward_directions.push_back(
+            static_cast<std::int8_t>(bytes::byte_at(payload, 20 + i)));
     return event;
 }
 

@@ -9,14 +9,14 @@
 namespace summary {
 
 struct HDR {
-    std::string ftd;          // magic "SUMD"
-    std::uint16_t ffmt = 0;   // format version
-    std::string kind;         // protocol code
-    std::int8_t streams = 0;  // values per per-second record
-    std::int8_t lowpass = 0;  // leading streams that carry a site name
+    std::string ftd;            // magic "SUMD"
+    std::uint16_t ffmt = 0;     // format version
+    std::string kind;           // protocol code
+    std::int8_t streams = 0;    // values per per-second record
+    std::int8_t lowpass = 0;    // leading streams that carry a site name
     std::uint32_t datecode = 0; // day number, 1 = 0001-01-01
     std::uint32_t timecode = 0; // seconds after midnight
-    std::string fmtstring;    // one letter per stream
+    std::string fmtstring;      // one letter per stream
     std::string gameid;
     std::int8_t lcode = 0;
     std::string cid;   // client identifier

@@ -45,7 +45,8 @@ std::int64_t repaired_size(std::int64_t size, int kind, const LoadContext& ctx) 
     if (ctx.version >= 114 || (kind != SUM_DATA && kind != SUM_AVERAGE && kind != SUM_PERCENT))
         return size;
     const auto minutes = static_cast<std::int64_t>(ctx.minutes);
-    const bool repair = (minutes > 45 && ctx.version < 108) || (minutes > 95 && kind == SUM_PERCENT);
+    const bool repair =
+        (minutes > 45 && ctx.version < 108) || (minutes > 95 && kind == SUM_PERCENT);
     if (!repair)
         return size;
     while (minutes >= (size - 6) / 600)
@@ -57,8 +58,7 @@ std::int64_t repaired_size(std::int64_t size, int kind, const LoadContext& ctx) 
 
 class Loader {
   public:
-    Loader(std::istream& in, bool details, int prt, const std::string& filename,
-           std::uint64_t base)
+    Loader(std::istream& in, bool details, int prt, const std::string& filename, std::uint64_t base)
         : in_(in), details_(details), prt_(prt), filename_(filename), base_(base) {}
 
     SumLoad run();
@@ -201,7 +201,8 @@ std::optional<Failure> Loader::read_blocks() {
 
         // The size is bounded by the bytes really there before anything is allocated.
         const std::int64_t length = size - static_cast<std::int64_t>(header_length);
-        if (length < 0 || static_cast<std::uint64_t>(length) > file_size_ - std::min(file_size_, position_))
+        if (length < 0 ||
+            static_cast<std::uint64_t>(length) > file_size_ - std::min(file_size_, position_))
             return Failure{"*****Incomplete block read " + filename_ + " " + hex(block_at)};
         payload.resize(static_cast<std::size_t>(length));
         in_.read(payload.data(), length);
@@ -228,8 +229,7 @@ std::optional<Failure> Loader::read_blocks() {
     }
 }
 
-void Loader::dispatch(int kind, int timestamp, std::string_view payload,
-                      std::uint64_t block_at) {
+void Loader::dispatch(int kind, int timestamp, std::string_view payload, std::uint64_t block_at) {
     const int streams = fobj_.number_streams;
     switch (kind) {
     case SUM_DATA:
@@ -368,7 +368,11 @@ std::optional<SumFile> get_sum_file_fd(std::istream& in, bool details, int prt,
 }
 
 SumLoad load_sum_file(const std::string& filename, bool details, int prt) {
-    std::ifstream in(filename, std::ios::binary);
+    // A buffer of a few blocks keeps the walk at one read call per 64 KiB.
+    std::vector<char> buffer(1 << 16);
+    std::ifstream in;
+    in.rdbuf()->pubsetbuf(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+    in.open(filename, std::ios::binary);
     if (!in) {
         const std::string message = "*****unable to open " + filename;
         if (prt)
@@ -383,33 +387,41 @@ std::optional<SumFile> get_sum_file(const std::string& filename, bool details, i
 }
 
 std::vector<DataSeg> combine_possible_segments(const std::vector<DataSeg>& runs) {
-    DataSeg merged;
+    std::vector<DataSeg> out(1);
     if (runs.empty())
-        return {merged};
+        return out;
+    DataSeg merged;
     merged.start = runs[0].start;
     merged.type = runs[0].type;
     merged.width = runs[0].width;
     merged.kindcode = runs[0].kindcode;
-    bool have_end = false;
-    int running_end = 0;
-    for (const DataSeg& run : runs) {
-        // A run without records has nothing to hold flat across a gap or to append.
-        if (run.data.empty())
+    // Records held flat across the gap before each run; a run without records has nothing to
+    // hold or to add.
+    std::vector<std::size_t> gaps(runs.size(), 0);
+    std::size_t total = 0;
+    std::optional<int> running_end;
+    for (std::size_t r = 0; r < runs.size(); ++r) {
+        if (runs[r].data.empty())
             continue;
-        if (have_end) {
-            const auto last = merged.record(merged.records() - 1);
-            const std::vector<std::int16_t> held(last.begin(), last.end());
-            while (running_end + 1 < run.start) {
-                merged.data.insert(merged.data.end(), held.begin(), held.end());
-                ++running_end;
-            }
-        }
-        merged.data.insert(merged.data.end(), run.data.begin(), run.data.end());
-        running_end = run.end;
-        have_end = true;
+        if (running_end && *running_end + 1 < runs[r].start)
+            gaps[r] = static_cast<std::size_t>(runs[r].start - *running_end - 1);
+        total += gaps[r] * static_cast<std::size_t>(merged.width) + runs[r].data.size();
+        running_end = runs[r].end;
+    }
+    merged.data.reserve(total);
+    for (std::size_t r = 0; r < runs.size(); ++r) {
+        if (runs[r].data.empty())
+            continue;
+        const std::size_t width = static_cast<std::size_t>(merged.width);
+        const std::size_t last = merged.data.size() - std::min(merged.data.size(), width);
+        for (std::size_t g = 0; g < gaps[r]; ++g)
+            for (std::size_t v = 0; v < width; ++v)
+                merged.data.push_back(merged.data[last + v]);
+        merged.data.insert(merged.data.end(), runs[r].data.begin(), runs[r].data.end());
     }
     merged.end = merged.start + static_cast<int>(merged.records()) - 1;
-    return {merged};
+    out[0] = std::move(merged);
+    return out;
 }
 
 int evtime_sort(const EventSeg& a, const EventSeg& b) {

@@ -30,9 +30,9 @@ constexpr int SUM_ZSCORE = 11;
 constexpr int SUM_MISC = SUM_MARK | 256;
 
 // Labels of the kinds, indexed by code; they become the `type_name` of events.
-inline const std::array<std::string, 12> NAMES = {
-    "DATA   ", "THRESH ", "AVERAGE", "PERCENT", "FREQ   ", "SCALE  ",
-    "SITE   ", "PERIOD ", "MODE   ", "MARK   ", "PERIPH",  "ZSCORE"};
+inline const std::array<std::string, 12> NAMES = {"DATA   ", "THRESH ", "AVERAGE", "PERCENT",
+                                                  "FREQ   ", "SCALE  ", "SITE   ", "PERIOD ",
+                                                  "MODE   ", "MARK   ", "PERIPH",  "ZSCORE"};
 
 // One training period.
 struct Per {
@@ -43,7 +43,8 @@ struct Per {
     int period_number = 0; // 1-based order of acceptance
     int overall_reward = 0;
     std::string gameused;
-    std::vector<std::array<double, 5>> xdata; // four extra bands: ampl, percent, thresh, low Hz, high Hz
+    std::vector<std::array<double, 5>>
+        xdata; // four extra bands: ampl, percent, thresh, low Hz, high Hz
     std::vector<std::string> sitelist = {"Unknown"};
     std::vector<std::string> freqtext; // one band text per stream
     std::vector<double> ampl;          // per stream, microvolts
@@ -58,16 +59,16 @@ struct EventSeg {
 
     int start = 0;
     int type;
-    std::string type_name;                      // the kind's label; "BEGIN" or "END" for periods
-    std::vector<double> thresh;                 // THRESH: microvolts, one per stream
-    std::vector<int> reward_directions;         // MODE from a mode block: 16 values; else empty
-    std::string feedbackmode;                   // MODE
-    std::string markdata;                       // MARK
+    std::string type_name;                       // the kind's label; "BEGIN" or "END" for periods
+    std::vector<double> thresh;                  // THRESH: microvolts, one per stream
+    std::vector<int> reward_directions;          // MODE from a mode block: 16 values; else empty
+    std::string feedbackmode;                    // MODE
+    std::string markdata;                        // MARK
     std::vector<std::pair<double, double>> freq; // FREQ: (low, high) in hertz, one per stream
-    std::vector<int> scale;                     // SCALE: one per stream
-    std::vector<std::string> sites;             // SITE
-    std::optional<std::size_t> period;          // period events: position of their Per in `per`
-    int overall_reward = 0;                     // END events: the period's overall reward
+    std::vector<int> scale;                      // SCALE: one per stream
+    std::vector<std::string> sites;              // SITE
+    std::optional<std::size_t> period;           // period events: position of their Per in `per`
+    int overall_reward = 0;                      // END events: the period's overall reward
 };
 
 // A run of per-second records, `width` values each, stored back to back.
@@ -96,8 +97,8 @@ struct MiscRecord {
 struct SumFile {
     std::string fname;
     int version = 0;
-    std::string uname; // client's full name
-    std::string ucode; // client identifier
+    std::string uname;          // client's full name
+    std::string ucode;          // client identifier
     std::uint32_t datecode = 0; // day 1 = 0001-01-01
     std::uint32_t timecode = 0; // seconds after midnight
     std::string datestring;     // YYYY-MM-DD
@@ -127,6 +128,7 @@ struct SumFile {
 };
 
 inline EventSeg::EventSeg(int kind)
-    : type(kind), type_name(kind >= 0 && kind < static_cast<int>(NAMES.size()) ? NAMES[kind] : "") {}
+    : type(kind), type_name(kind >= 0 && kind < static_cast<int>(NAMES.size()) ? NAMES[kind] : "") {
+}
 
 } // namespace summary

@@ -5,7 +5,9 @@
 
 #include "summary/sumfile.hpp"
 
+#include <array>
 #include <map>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <set>
@@ -18,17 +20,24 @@ namespace summary {
 // The feedback mode text and its reward directions (empty for a mode from a site block).
 using ModeValue = std::pair<std::string, std::vector<int>>;
 
+// A setting's value as the timeline holds it: shared by every record made while it was in
+// force and never changed, so that a second's record costs no copies. Null is none.
+template <typename T> using Setting = std::shared_ptr<const T>;
+
+// Four copies of the label of the last event (THRESH and SCALE overwrite two slots each).
+using Labels = std::array<std::string, 4>;
+
 // The running state of a timeline build: the settings as the events met so far left them.
 struct RunningState {
-    std::optional<std::vector<std::pair<double, double>>> eFreq;
-    std::optional<std::vector<double>> eThresh;
-    std::optional<std::vector<int>> eScale;
-    std::optional<ModeValue> eMode;
-    std::optional<std::vector<int>> eRDirs; // reward directions 0 to 13
-    std::optional<std::vector<std::string>> eSites;
-    std::optional<std::string> eMarks;
+    Setting<std::vector<std::pair<double, double>>> eFreq;
+    Setting<std::vector<double>> eThresh;
+    Setting<std::vector<int>> eScale;
+    Setting<ModeValue> eMode;
+    Setting<std::vector<int>> eRDirs; // reward directions 0 to 13
+    Setting<std::vector<std::string>> eSites;
+    Setting<std::string> eMarks;
     int eoverall_reward = 0;
-    std::vector<std::string> etypename = {"", "", "", ""}; // label list of the last event
+    Labels etypename;         // label list of the last event
     std::optional<int> etype; // kind of the last event; none after a period event's record
     int ePeriod = 0;          // number of the period in progress, 0 outside periods
     int eInFeedback = 0;      // never set
@@ -39,20 +48,20 @@ struct RunningState {
 };
 
 // One snapshot record of the timeline: the settings in force when it was made. Values the state
-// does not hold (none or empty) are none here.
+// does not hold (none or empty) are null here.
 struct Events {
     Events(int newevent, const RunningState& state);
 
-    int newevent;                       // 1 when made by a FREQ, THRESH, SCALE, MODE, SITE or MARK event
-    std::vector<std::string> type_name; // copy of the label list when the record was made
+    int newevent;     // 1 when made by a FREQ, THRESH, SCALE, MODE, SITE or MARK event
+    Labels type_name; // the label list when the record was made
     std::optional<int> type;
-    std::optional<std::vector<std::pair<double, double>>> Freq;
-    std::optional<std::vector<double>> Thresh;
-    std::optional<std::vector<int>> Scale;
-    std::optional<ModeValue> Mode;
-    std::optional<std::vector<int>> RDirs;
-    std::optional<std::vector<std::string>> Sites;
-    std::optional<std::string> Marks;
+    Setting<std::vector<std::pair<double, double>>> Freq;
+    Setting<std::vector<double>> Thresh;
+    Setting<std::vector<int>> Scale;
+    Setting<ModeValue> Mode;
+    Setting<std::vector<int>> RDirs;
+    Setting<std::vector<std::string>> Sites;
+    Setting<std::string> Marks;
     int Eyes;
     int Period;
     int InFeedback;
@@ -98,11 +107,13 @@ struct SdFigures {
 // `sum` stays 0. Throws std::out_of_range when the range or `chan` lies outside the data.
 SdFigures compute_sd(const SumFile& fobj, const Per& per, int chan,
                      std::optional<double> avgval = std::nullopt,
-                     std::optional<int> tstart = std::nullopt, std::optional<int> tend = std::nullopt);
+                     std::optional<int> tstart = std::nullopt,
+                     std::optional<int> tend = std::nullopt);
 
 // Pooled standard deviation over per[first .. last] (last inclusive; no or 0 `first` with no or 0
 // `last` means every period; a non-zero `first` without `last` runs to the end).
-double compute_sd_total(const SumFile& fobj, int chan, std::optional<std::size_t> first = std::nullopt,
+double compute_sd_total(const SumFile& fobj, int chan,
+                        std::optional<std::size_t> first = std::nullopt,
                         std::optional<std::size_t> last = std::nullopt);
 
 // The number of the first period with start <= timv <= end, or 0.

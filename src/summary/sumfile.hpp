@@ -21,11 +21,11 @@ bool is_valid_version(int version);
 
 constexpr std::size_t HEADER_SIZE = 292;
 constexpr std::size_t HEADER118_SIZE = 81;
-constexpr int HOLD_TIME = 10;     // seconds within which like events collapse into one
-constexpr int MAX_PERIODS = 128;  // later period blocks are skipped
+constexpr int HOLD_TIME = 10;    // seconds within which like events collapse into one
+constexpr int MAX_PERIODS = 128; // later period blocks are skipped
 constexpr int PERIOD_END_MAX = 5398;
 constexpr int PERIOD_START_MAX = 5396;
-constexpr int MIN_SECONDS = 3;    // a shorter data run gives no session
+constexpr int MIN_SECONDS = 3; // a shorter data run gives no session
 
 // The outcome of one load: a whole session, or nothing and the reason. `error` is the message
 // printed at a non-zero print level (without the trailing line end); a data run under

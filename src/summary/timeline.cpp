@@ -7,19 +7,23 @@ namespace summary {
 
 namespace {
 
-template <typename T> std::optional<T> unless_empty(const std::optional<T>& value) {
+template <typename T> Setting<T> unless_empty(const Setting<T>& value) {
     if (!value || value->empty())
-        return std::nullopt;
+        return nullptr;
     return value;
 }
 
-std::optional<ModeValue> unless_empty(const std::optional<ModeValue>& value) { return value; }
+Setting<ModeValue> unless_empty(const Setting<ModeValue>& value) { return value; }
+
+template <typename T> Setting<T> setting(T value) {
+    return std::make_shared<const T>(std::move(value));
+}
 
 bool contains(const std::string& text, const char* part) {
     return text.find(part) != std::string::npos;
 }
 
-std::vector<std::string> four(const std::string& label) { return {label, label, label, label}; }
+Labels four(const std::string& label) { return {label, label, label, label}; }
 
 // Whether a mark passes the impedance filter. Impedance checks come as ON/OFF pairs; a mark
 // repeating the check state of the last accepted one is noise, and the session's first OFF is
@@ -50,7 +54,11 @@ std::string shown(double value) {
 std::string shown(int value) { return std::to_string(value); }
 std::string shown(const std::string& value) { return "'" + value + "'"; }
 std::string shown(const std::pair<double, double>& value) {
-    return "(" + shown(value.first) + ", " + shown(value.second) + ")";
+    std::string out = "(";
+    out += shown(value.first);
+    out += ", ";
+    out += shown(value.second);
+    return out + ")";
 }
 template <typename T> std::string shown(const std::vector<T>& values) {
     std::string out = "[";
@@ -59,11 +67,35 @@ template <typename T> std::string shown(const std::vector<T>& values) {
     return out + "]";
 }
 std::string shown(const ModeValue& value) {
-    return "(" + shown(value.first) + ", " +
-           (value.second.empty() ? std::string("None") : shown(value.second)) + ")";
+    std::string out = "(";
+    out += shown(value.first);
+    out += ", ";
+    out += value.second.empty() ? std::string("None") : shown(value.second);
+    return out + ")";
+}
+std::string shown(const Labels& labels) {
+    return shown(std::vector<std::string>(labels.begin(), labels.end()));
 }
 template <typename T> std::string shown(const std::optional<T>& value) {
     return value ? shown(*value) : "None";
+}
+template <typename T> std::string shown(const Setting<T>& value) {
+    return value ? shown(*value) : "None";
+}
+
+// The records of `second`. Seconds are only ever added in ascending order, so a new one goes at
+// the end of the map.
+std::vector<Events>& records_at(std::map<int, std::vector<Events>>& seconds, int second) {
+    if (!seconds.empty() && seconds.rbegin()->first == second)
+        return seconds.rbegin()->second;
+    return seconds.emplace_hint(seconds.end(), second, std::vector<Events>())->second;
+}
+
+// A filler record for `second` unless it has records already.
+void fill(std::map<int, std::vector<Events>>& seconds, int second, const RunningState& state) {
+    std::vector<Events>& records = records_at(seconds, second);
+    if (records.empty())
+        records.emplace_back(0, state);
 }
 
 } // namespace
@@ -76,7 +108,7 @@ void RunningState::clean() {
     eRDirs.reset();
     eSites.reset();
     eMarks.reset();
-    etypename = {"", "", "", ""};
+    etypename = {};
     etype.reset();
     ePeriod = 0;
     eoverall_reward = 0;
@@ -103,49 +135,49 @@ Timeline make_all_events(SumFile& fobj) {
 
     for (const EventSeg& event : fobj.events) {
         for (; second < event.start; ++second)
-            if (!seconds.count(second))
-                seconds[second].emplace_back(0, state);
+            fill(seconds, second, state);
         second = event.start;
 
         int newevent = 1;
         switch (event.type) {
         case SUM_FREQ:
-            state.eFreq = event.freq;
+            state.eFreq = setting(event.freq);
             state.etypename = four(event.type_name);
             break;
         case SUM_THRESH:
-            state.eThresh = event.thresh;
+            state.eThresh = setting(event.thresh);
             state.etypename[0] = state.etypename[2] = event.type_name;
             break;
         case SUM_SCALE:
-            state.eScale = event.scale;
+            state.eScale = setting(event.scale);
             state.etypename[0] = state.etypename[1] = event.type_name;
             break;
         case SUM_MODE:
-            state.eMode = ModeValue(event.feedbackmode, event.reward_directions);
+            state.eMode = setting(ModeValue(event.feedbackmode, event.reward_directions));
             state.etypename = four(event.type_name);
             if (!event.reward_directions.empty()) {
                 state.eEyes = event.reward_directions.size() > 15 ? event.reward_directions[15] : 0;
-                state.eRDirs.emplace(event.reward_directions.begin(),
-                                     event.reward_directions.begin() +
-                                         std::min<std::size_t>(14, event.reward_directions.size()));
+                state.eRDirs = setting(std::vector<int>(
+                    event.reward_directions.begin(),
+                    event.reward_directions.begin() +
+                        std::min<std::size_t>(14, event.reward_directions.size())));
             }
             break;
         case SUM_SITE:
-            state.eSites = event.sites;
+            state.eSites = setting(event.sites);
             state.etypename = four(event.type_name);
             break;
         case SUM_MARK:
             if (!accept_mark(event.markdata, state, first_off_seen))
                 continue;
-            state.eMarks = event.markdata;
+            state.eMarks = setting(event.markdata);
             state.etypename = four(event.type_name);
             break;
         case SUM_PERIOD: {
             newevent = 0;
             state.etypename = four(event.type_name);
             Per* per = event.period && *event.period < fobj.per.size() ? &fobj.per[*event.period]
-                                                                         : nullptr;
+                                                                       : nullptr;
             if (event.type_name == "END") {
                 state.ePeriod = 0;
                 state.eoverall_reward = event.overall_reward;
@@ -161,7 +193,7 @@ Timeline make_all_events(SumFile& fobj) {
         }
         state.etype = event.type;
 
-        std::vector<Events>& records = seconds[second];
+        std::vector<Events>& records = records_at(seconds, second);
         records.emplace_back(newevent, state);
         if (state.etype == SUM_PERIOD) {
             records.front().period = event.period;
@@ -172,8 +204,7 @@ Timeline make_all_events(SumFile& fobj) {
 
     const int data_seconds = fobj.seg.empty() ? 0 : static_cast<int>(fobj.seg[0].records());
     for (; second < data_seconds; ++second)
-        if (!seconds.count(second))
-            seconds[second].emplace_back(0, state);
+        fill(seconds, second, state);
     return timeline;
 }
 

@@ -26,10 +26,10 @@ TEST(TamrelAvgSumInfo, ShowsSummariesOfEveryVersion) {
         std::vector<std::string> keys;
         for (const auto& item : info.items())
             keys.push_back(item.key());
-        EXPECT_EQ(keys, (std::vector<std::string>{
-                            "version", "datestring", "timestring", "simpledate", "formatstring",
-                            "number_seconds", "number_periods", "number_streams", "per", "events",
-                            "sumdate"}));
+        EXPECT_EQ(keys,
+                  (std::vector<std::string>{"version", "datestring", "timestring", "simpledate",
+                                            "formatstring", "number_seconds", "number_periods",
+                                            "number_streams", "per", "events", "sumdate"}));
         EXPECT_EQ(info["version"], version);
         EXPECT_EQ(info["datestring"], "2014-06-15");
         EXPECT_EQ(info["timestring"], "12:00");
@@ -39,8 +39,10 @@ TEST(TamrelAvgSumInfo, ShowsSummariesOfEveryVersion) {
         EXPECT_EQ(info["number_periods"], 1);
         EXPECT_EQ(info["number_streams"], 5);
         EXPECT_EQ(info["per"], json::parse(R"([{"period_number": 1, "start": 10, "end": 39,
-            "delta_time": 30, "overall_reward": )" + std::to_string(version >= 110 ? 55 : 0) + "}]"));
-        EXPECT_EQ(info["events"][0], json::parse(R"({"start": 0, "type": 9, "typename": "MARK   "})"));
+            "delta_time": 30, "overall_reward": )" +
+                                           std::to_string(version >= 110 ? 55 : 0) + "}]"));
+        EXPECT_EQ(info["events"][0],
+                  json::parse(R"({"start": 0, "type": 9, "typename": "MARK   "})"));
         EXPECT_EQ(info["events"].back()["typename"], "END");
         EXPECT_EQ(info["sumdate"], "2014-06-15 12:00 { 2:02}");
     }
@@ -60,8 +62,9 @@ TEST(TamrelAvgSumInfo, ReportsAFileThatDoesNotLoad) {
 
     run = run_program(TAMREL_AVG, {"sum-info", folder / "none.SUM"});
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(json::parse(run.output),
-              json({{"error", "*****unable to open " + (folder / "none.SUM")}, {"sumdate", nullptr}}));
+    EXPECT_EQ(
+        json::parse(run.output),
+        json({{"error", "*****unable to open " + (folder / "none.SUM")}, {"sumdate", nullptr}}));
 
     EXPECT_EQ(run_program(TAMREL_AVG, {"sum-info"}).status, 2);
 }

@@ -73,7 +73,8 @@ TEST(SummaryDating, LengthErrorsStandInForTheSuffix) {
     sumbuilder::Header no_streams;
     no_streams.streams = 0;
     EXPECT_EQ(label_of(SumBuilder(no_streams).add(0, 0, "abcd").bytes()), "2014-06-15 12:00{err1}");
-    EXPECT_EQ(label_of(SumBuilder(no_streams).add(9, 0, "\0\0").bytes()), "2014-06-15 12:00 { 0:00}");
+    EXPECT_EQ(label_of(SumBuilder(no_streams).add(9, 0, "\0\0").bytes()),
+              "2014-06-15 12:00 { 0:00}");
 }
 
 TEST(SummaryDating, FailuresGiveNothingAndTheirLine) {

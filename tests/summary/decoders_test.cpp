@@ -38,8 +38,8 @@ TEST(SummaryRecords, StartAtTheirDefaults) {
 
 TEST(SummaryText, NonullCleansFixedFields) {
     const std::pair<std::string, std::string> cases[] = {
-        {"Cz\0\0\0"s, "Cz"},      {"  a b\0 \t"s, "a b"}, {"\0\0\0"s, ""},
-        {"\xC4ger\0"s, ""},       {"\x7Fx"s, "\x7Fx"},   {""s, ""},
+        {"Cz\0\0\0"s, "Cz"}, {"  a b\0 \t"s, "a b"}, {"\0\0\0"s, ""},
+        {"\xC4ger\0"s, ""},  {"\x7Fx"s, "\x7Fx"},    {""s, ""},
     };
     for (const auto& [field, cleaned] : cases)
         EXPECT_EQ(nonull(field), cleaned) << field;
@@ -127,12 +127,13 @@ TEST(SummaryDecoders, PeriodNeedsAFormatLetterPerStream) {
 
 TEST(SummaryDecoders, PeriodSiteNamesFollowTheSiteRules) {
     sumbuilder::Period stored = five_stream_period(60);
-    stored.streams[0].site = "eCz";       // lower-case 'e': empty
-    stored.streams[1].site = "EOG";       // upper-case 'E': kept
-    stored.streams[2].site = "\xB0Pz";    // first byte above 127: empty
-    stored.streams[3].site = "O1";        // beyond the site-bearing channels: not read
+    stored.streams[0].site = "eCz";    // lower-case 'e': empty
+    stored.streams[1].site = "EOG";    // upper-case 'E': kept
+    stored.streams[2].site = "\xB0Pz"; // first byte above 127: empty
+    stored.streams[3].site = "O1";     // beyond the site-bearing channels: not read
     std::set<std::string> all;
-    auto per = period_part(sumbuilder::period_payload(110, stored), 0, context(110, "CCIRI", 3, &all));
+    auto per =
+        period_part(sumbuilder::period_payload(110, stored), 0, context(110, "CCIRI", 3, &all));
     ASSERT_TRUE(per);
     EXPECT_EQ(per->sitelist, std::vector<std::string>{"EOG"});
     EXPECT_EQ(all, std::set<std::string>{"EOG"});
@@ -158,8 +159,8 @@ TEST(SummaryDecoders, SiteBlockGivesSitesAndAlwaysAMode) {
 }
 
 TEST(SummaryDecoders, ModeAndMark) {
-    const EventSeg mode =
-        mode_part(sumbuilder::mode_payload("TBR", {1, -1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 5, -3}), 2);
+    const EventSeg mode = mode_part(
+        sumbuilder::mode_payload("TBR", {1, -1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 5, -3}), 2);
     EXPECT_EQ(mode.feedbackmode, "TBR");
     EXPECT_EQ(mode.reward_directions.size(), 16u);
     EXPECT_EQ(mode.reward_directions[1], -1);
@@ -192,12 +193,13 @@ TEST(SummaryDecoders, ZscoreLayoutsFollowKindBitsAndVersion) {
         std::size_t values;
     };
     const Case cases[] = {
-        {4, 116, 90},  {5, 116, 30},  {6, 116, 300}, {7, 116, 180}, {0, 116, 76},
-        {1, 116, 24},  {2, 116, 248}, {3, 116, 144}, {0, 118, 90},  {3, 118, 180},
+        {4, 116, 90}, {5, 116, 30},  {6, 116, 300}, {7, 116, 180}, {0, 116, 76},
+        {1, 116, 24}, {2, 116, 248}, {3, 116, 144}, {0, 118, 90},  {3, 118, 180},
     };
     for (const Case c : cases) {
         const sumbuilder::Records records(2, std::vector<std::int16_t>(c.values, 1));
-        const ZscoreParts parts = zscore_part(sumbuilder::zscore_payload(c.kind, records), 4, c.version);
+        const ZscoreParts parts =
+            zscore_part(sumbuilder::zscore_payload(c.kind, records), 4, c.version);
         ASSERT_TRUE(parts.run) << c.kind << " " << c.version;
         EXPECT_EQ(static_cast<std::size_t>(parts.run->width), c.values);
         EXPECT_EQ(parts.run->records(), 2u);

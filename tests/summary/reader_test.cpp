@@ -139,7 +139,7 @@ TEST(SummaryReader, GapsAreFilledWithTheLastRecord) {
 TEST(SummaryReader, OverlappingAndEmptyRunsMergeAsTheyCome) {
     SumBuilder sum(header(116));
     sum.add(SUM_DATA, 0, records(0, 5))
-        .add(SUM_DATA, 9, "")            // no records: nothing to add or hold
+        .add(SUM_DATA, 9, "")             // no records: nothing to add or hold
         .add(SUM_DATA, 3, records(3, 4)); // overlaps: appended unchanged
     const auto loaded = load(sum.bytes()).session;
     ASSERT_TRUE(loaded);

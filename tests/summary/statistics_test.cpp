@@ -10,7 +10,8 @@ using namespace summary;
 namespace {
 
 // A session whose stream 0 holds `values` (hundredths) and stream 1 their negatives.
-SumFile with_values(const std::vector<std::int16_t>& values, std::vector<std::pair<int, int>> periods) {
+SumFile with_values(const std::vector<std::int16_t>& values,
+                    std::vector<std::pair<int, int>> periods) {
     SumFile fobj;
     DataSeg run;
     run.type = SUM_DATA;

@@ -99,7 +99,7 @@ TEST(SummaryTimeline, ThresholdsAndPeriodsSecondBySecond) {
     EXPECT_FALSE(seconds.at(0)[0].Thresh);
     EXPECT_EQ(seconds.at(0)[0].newevent, 1);
     EXPECT_EQ(seconds.at(0)[1].type, SUM_THRESH);
-    EXPECT_EQ(seconds.at(0)[1].Thresh, thresholds);
+    EXPECT_EQ(*seconds.at(0)[1].Thresh, thresholds);
     EXPECT_EQ(seconds.at(0)[1].Freq->at(1).second, 18.0);
     for (int s = 1; s <= 4; ++s) {
         ASSERT_EQ(seconds.at(s).size(), 1u);
@@ -110,7 +110,7 @@ TEST(SummaryTimeline, ThresholdsAndPeriodsSecondBySecond) {
     EXPECT_EQ(seconds.at(5)[0].type, SUM_PERIOD);
     EXPECT_EQ(seconds.at(5)[0].Period, 1);
     EXPECT_EQ(seconds.at(5)[0].period, 0u);
-    EXPECT_EQ(seconds.at(5)[0].type_name, std::vector<std::string>(4, "BEGIN"));
+    EXPECT_EQ(seconds.at(5)[0].type_name, (Labels{"BEGIN", "BEGIN", "BEGIN", "BEGIN"}));
     for (int s = 6; s <= 14; ++s) {
         EXPECT_FALSE(seconds.at(s)[0].type) << s;
         EXPECT_EQ(seconds.at(s)[0].Period, 1) << s;
@@ -125,8 +125,8 @@ TEST(SummaryTimeline, ThresholdsAndPeriodsSecondBySecond) {
         EXPECT_EQ(seconds.at(s)[0].Period, 0) << s;
     }
     for (int s = 1; s <= 19; ++s)
-        EXPECT_EQ(seconds.at(s).back().Thresh, thresholds) << s;
-    EXPECT_EQ(timeline.state.eThresh, thresholds);
+        EXPECT_EQ(*seconds.at(s).back().Thresh, thresholds) << s;
+    EXPECT_EQ(*timeline.state.eThresh, thresholds);
 }
 
 TEST(SummaryTimeline, StartsAtTheFirstEventAndReachesPastTheData) {
@@ -182,7 +182,9 @@ TEST(SummaryTimeline, DroppedMarkAtTheEndAddsNoSecond) {
 
 TEST(SummaryTimeline, ModeDirectionsSetEyesOnlyFromModeBlocks) {
     SumBuilder sum = with_data(40);
-    sum.add(SUM_MODE, 0, sumbuilder::mode_payload("TBR", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 2}));
+    sum.add(
+        SUM_MODE, 0,
+        sumbuilder::mode_payload("TBR", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 2}));
     sum.add(SUM_SITE, 20, sumbuilder::site_payload("SMR", {"Cz"}));
     sum.add(SUM_PERIOD, 25, period(5));
     SumFile fobj = loaded(sum);
@@ -221,15 +223,14 @@ TEST(SummaryTimeline, ThresholdAndScaleWriteTheirLabelSlots) {
     SumFile fobj = by_hand(3, {event(SUM_FREQ, 0), event(SUM_THRESH, 0), event(SUM_SCALE, 0)});
     const Timeline timeline = make_all_events(fobj);
     EXPECT_EQ(timeline.seconds.at(0)[1].type_name,
-              (std::vector<std::string>{"THRESH ", "FREQ   ", "THRESH ", "FREQ   "}));
-    EXPECT_EQ(timeline.state.etypename,
-              (std::vector<std::string>{"SCALE  ", "SCALE  ", "THRESH ", "FREQ   "}));
+              (Labels{"THRESH ", "FREQ   ", "THRESH ", "FREQ   "}));
+    EXPECT_EQ(timeline.state.etypename, (Labels{"SCALE  ", "SCALE  ", "THRESH ", "FREQ   "}));
 }
 
 TEST(SummaryTimeline, ShowsAndCleansTheRunningState) {
     RunningState state;
-    state.eThresh = std::vector<double>{25.5, 30.0};
-    state.eMode = ModeValue("TBR", {});
+    state.eThresh = std::make_shared<const std::vector<double>>(std::vector<double>{25.5, 30.0});
+    state.eMode = std::make_shared<const ModeValue>("TBR", std::vector<int>{});
     state.ePeriod = 3;
     state.eInFeedback = 1;
     std::ostringstream all;

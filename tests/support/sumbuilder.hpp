@@ -26,8 +26,7 @@ struct Header {
     std::string cid = "C0042";
     std::string cfull = "Test Client";
     std::uint8_t number_periph = 1;
-    std::array<float, 20> multiplier = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1,
-                                        1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
+    std::array<float, 20> multiplier = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
 };
 
 std::string header_bytes(const Header& header);
@@ -55,8 +54,8 @@ struct Period {
     std::uint16_t lead = 0; // above 128 the period is not one
     std::uint16_t delta_time = 0;
     std::uint16_t delta_score = 0;
-    std::uint16_t overall_reward = 0;   // long form (110 and later) only
-    std::string gameused;               // long form only
+    std::uint16_t overall_reward = 0;      // long form (110 and later) only
+    std::string gameused;                  // long form only
     std::array<std::uint16_t, 20> xdata{}; // long form only
     std::vector<PeriodStream> streams;
 };
