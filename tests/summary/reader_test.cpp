@@ -244,6 +244,25 @@ TEST(SummaryReader, RepairsOverflowedSizesOfLongOldSessions) {
     EXPECT_NE(printed([&] { load(bytes, true, 1); }).find("block 66006 0 "), std::string::npos);
 }
 
+TEST(SummaryReader, PercentRepairFrom108KeepsTheFirstLargerCandidate) {
+    // 6600 PERCENT records of 5 values overflow the 16-bit size (66006 is stored as 470); two
+    // blocks of an unknown kind bring the file-minutes estimate to 97.
+    auto file = [](int version) {
+        SumBuilder sum(header(version, 5));
+        sum.add(SUM_DATA, 0, sumbuilder::data_payload(sumbuilder::Records(3, {1, 2, 3, 4, 5})));
+        sum.add(SUM_PERCENT, 0,
+                sumbuilder::data_payload(sumbuilder::Records(6600, {1, 2, 3, 4, 5})));
+        sum.add(50, 0, std::string(55000, 'p')).add(50, 0, std::string(55000, 'p'));
+        return sum.bytes();
+    };
+    ASSERT_EQ(file(108).size() / (5 * 360), 97u);
+    const SumLoad repaired = load(file(108));
+    ASSERT_TRUE(repaired.session) << repaired.error;
+    EXPECT_EQ(repaired.session->pct[0].records(), 5400u);
+    // Below 108 the answer is one step back, 470 again: its payload is no whole record.
+    EXPECT_EQ(load(file(106)).error, "******* error processing segment x.SUM 328 3");
+}
+
 TEST(SummaryReader, ReadsASummaryInsideALargerFile) {
     SumBuilder sum(header(114));
     sum.add(SUM_DATA, 0, records(0, 3));
