@@ -11,5 +11,6 @@ constexpr int EXIT_UNREADABLE = 1; // an input cannot be read at all
 constexpr int EXIT_BAD_USAGE = 2;
 
 void add_raw_info(CLI::App& app, int& status);
+void add_sum_info(CLI::App& app, int& status);
 
 } // namespace cli

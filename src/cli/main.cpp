@@ -12,6 +12,7 @@ int main(int argc, char** argv) {
     app.require_subcommand(0, 1);
     int status = cli::EXIT_OK;
     cli::add_raw_info(app, status);
+    cli::add_sum_info(app, status);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {

@@ -1,0 +1,47 @@
+// Fuzz target over the summary reader, the event timeline, the statistics and the dating of
+// summary files. The first input byte also serves as a base offset, so that summaries inside a
+// larger file are walked too.
+#include "summary/sumcalc.hpp"
+#include "summary/sumfile.hpp"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+void exercise(summary::SumFile& fobj) {
+    const summary::Timeline timeline = summary::make_all_events(fobj);
+    (void)timeline;
+    try {
+        for (const summary::Per& per : fobj.per)
+            summary::compute_sd(fobj, per, 0);
+        summary::compute_sd_total(fobj, 0);
+        // The first ten minutes: every second of a range is looked up in every period.
+        summary::compute_sd_group(fobj, 0, std::min(fobj.number_seconds, 600), 0);
+    } catch (const std::out_of_range&) {
+        // A period reaching past the data is the caller's to handle.
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string input(reinterpret_cast<const char*>(data), size);
+    for (const bool details : {true, false}) {
+        std::istringstream in(input);
+        if (auto fobj = summary::get_sum_file_fd(in, details))
+            exercise(*fobj);
+    }
+    if (size > 0) {
+        std::istringstream in(input);
+        summary::get_sum_file_fd(in, true, 0, "", data[0] % 16);
+    }
+    std::istringstream in(input);
+    summary::sumdate_fd(in);
+    summary::sumdatefromstring(input);
+    return 0;
+}

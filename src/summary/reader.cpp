@@ -1,0 +1,493 @@
+// The summary reader: walks the header and the blocks of one file and builds the session.
+#include "summary/header.hpp"
+#include "summary/sumfile.hpp"
+
+#include "platform/bytes.hpp"
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <set>
+#include <sstream>
+
+namespace summary {
+
+namespace {
+
+std::string hex(std::uint64_t value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "0x%llx", static_cast<unsigned long long>(value));
+    return text;
+}
+
+// What the decoders need from the file being read. It lives for one load only.
+struct LoadContext {
+    int version = 0;
+    std::size_t block_header = 6;
+    std::string formatstring;
+    std::set<std::string> allsitelist;
+    std::uint64_t minutes = 0; // file-minutes estimate for the size repair
+};
+
+// A failed load: the message and whether it is printed at a non-zero print level.
+struct Failure {
+    std::string message;
+    bool printed = true;
+};
+
+// The block size repair of versions below 114: a 16-bit size of a long DATA, AVERAGE or PERCENT
+// block has lost its 65536 steps. Candidates S, S + 65536, ... are tried against the minutes the
+// file can hold. Below 108 the answer is one step below the first candidate that implies more
+// minutes than the file holds; 108 to 112 repair PERCENT blocks only and keep that candidate.
+std::int64_t repaired_size(std::int64_t size, int kind, const LoadContext& ctx) {
+    if (ctx.version >= 114 || (kind != SUM_DATA && kind != SUM_AVERAGE && kind != SUM_PERCENT))
+        return size;
+    const auto minutes = static_cast<std::int64_t>(ctx.minutes);
+    const bool repair =
+        (minutes > 45 && ctx.version < 108) || (minutes > 95 && kind == SUM_PERCENT);
+    if (!repair)
+        return size;
+    while (minutes >= (size - 6) / 600)
+        size += 65536;
+    if (ctx.version < 108)
+        size -= 65536;
+    return size;
+}
+
+class Loader {
+  public:
+    Loader(std::istream& in, bool details, int prt, const std::string& filename, std::uint64_t base)
+        : in_(in), details_(details), prt_(prt), filename_(filename), base_(base) {}
+
+    SumLoad run();
+
+  private:
+    std::optional<Failure> read_header();
+    std::optional<Failure> read_blocks();
+    std::optional<Failure> finish();
+    void dispatch(int kind, int timestamp, std::string_view payload, std::uint64_t block_at);
+    void accept_period(Per per);
+    void trace(const std::string& line) const {
+        if (prt_)
+            std::cout << line << '\n';
+    }
+
+    std::istream& in_;
+    bool details_;
+    int prt_;
+    std::string filename_;
+    std::uint64_t base_;
+    std::uint64_t file_size_ = 0;
+    std::uint64_t position_ = 0; // of the next byte to read
+    LoadContext ctx_;
+    SumFile fobj_;
+    std::vector<DataSeg> data_runs_, pct_runs_, avg_runs_, periph_runs_;
+    std::vector<EventSeg> events_; // in file order, before collapsing
+};
+
+SumLoad Loader::run() {
+    std::optional<Failure> failure = read_header();
+    if (!failure)
+        failure = read_blocks();
+    if (!failure)
+        failure = finish();
+    if (!failure)
+        return {std::move(fobj_), {}};
+    if (prt_ && failure->printed)
+        std::cout << failure->message << '\n';
+    return {std::nullopt, failure->message};
+}
+
+std::optional<Failure> Loader::read_header() {
+    const std::streamoff start = in_.tellg();
+    const std::string start_text = std::to_string(start);
+    in_.seekg(0, std::ios::end);
+    const std::streamoff size = in_.tellg();
+    in_.seekg(static_cast<std::streamoff>(base_));
+    if (start < 0 || size < 0 || !in_)
+        return Failure{"*****Error reading file header " + filename_ + " " + start_text};
+    file_size_ = static_cast<std::uint64_t>(size);
+
+    std::string raw(HEADER_SIZE, '\0');
+    in_.read(raw.data(), HEADER_SIZE);
+    if (in_.bad())
+        return Failure{"*****Error reading file header " + filename_ + " " + start_text};
+    if (static_cast<std::size_t>(in_.gcount()) < HEADER_SIZE)
+        return Failure{"*****Error unpacking header " + filename_ + " " + start_text};
+    const HDR hdr = unpack_header(raw);
+    if (hdr.ftd != "SUMD")
+        return Failure{"*****Not a SUM file " + filename_};
+    if (!is_valid_version(hdr.ffmt))
+        return Failure{"*****incorrect format " + filename_};
+    ctx_.version = hdr.ffmt;
+    ctx_.block_header = block_header_length(hdr.ffmt);
+    ctx_.formatstring = nonull(hdr.fmtstring);
+    trace("version " + std::to_string(hdr.ffmt));
+
+    // A header without streams, with fewer format letters than streams or with a date the
+    // calendar does not hold describes no session that can be read.
+    const auto date = session_date(hdr.datecode, hdr.timecode);
+    if (hdr.streams <= 0 || ctx_.formatstring.size() < static_cast<std::size_t>(hdr.streams) ||
+        !date)
+        return Failure{"*****Error unpacking header " + filename_ + " " + start_text};
+
+    position_ = base_ + HEADER_SIZE;
+    fobj_.number_periph = 1;
+    if (hdr.ffmt >= 118) {
+        std::string extra(HEADER118_SIZE, '\0');
+        in_.read(extra.data(), HEADER118_SIZE);
+        if (in_.bad())
+            return Failure{"*****Error reading xtra file header " + filename_ + " " + start_text};
+        if (static_cast<std::size_t>(in_.gcount()) < HEADER118_SIZE)
+            return Failure{"*****Error unpacking xtra header " + filename_ + " " + start_text};
+        fobj_.number_periph = bytes::byte_at(extra, 0);
+        for (std::size_t i = 0; i < fobj_.multiplier.size(); ++i)
+            fobj_.multiplier[i] = *bytes::f32le(extra, 1 + 4 * i);
+        position_ += HEADER118_SIZE;
+    }
+    ctx_.minutes = file_size_ / (static_cast<std::uint64_t>(hdr.streams) * 360);
+
+    fobj_.fname = filename_;
+    fobj_.version = hdr.ffmt;
+    fobj_.uname = nonull(hdr.cfull);
+    fobj_.ucode = nonull(hdr.cid);
+    fobj_.datecode = hdr.datecode;
+    fobj_.timecode = hdr.timecode;
+    fobj_.datestring = date->datestring;
+    fobj_.timestring = date->timestring;
+    fobj_.simpledate = date->simpledate;
+    fobj_.formatstring = ctx_.formatstring;
+    fobj_.number_streams = hdr.streams;
+    fobj_.number_lowpass = hdr.lowpass;
+    fobj_.has_total_in_percent = hdr.ffmt >= 112 ? 1 : 0;
+    fobj_.lcode = hdr.lcode;
+    fobj_.gameid = nonull(hdr.gameid);
+    ctx_.allsitelist.clear();
+    trace("fname " + fobj_.fname + " uname " + fobj_.uname + " ucode " + fobj_.ucode + " date " +
+          fobj_.datestring + " " + fobj_.timestring + " streams " +
+          std::to_string(fobj_.number_streams) + " lowpass " +
+          std::to_string(fobj_.number_lowpass) + " format " + fobj_.formatstring + " periph " +
+          std::to_string(fobj_.number_periph));
+    trace("minutes estimate " + std::to_string(ctx_.minutes));
+    return std::nullopt;
+}
+
+std::optional<Failure> Loader::read_blocks() {
+    const std::size_t header_length = ctx_.block_header;
+    std::string head(header_length, '\0');
+    std::string payload;
+    for (;;) {
+        const std::uint64_t block_at = position_;
+        in_.read(head.data(), static_cast<std::streamsize>(header_length));
+        if (in_.bad())
+            return Failure{"*****Error reading a sub block header " + std::to_string(block_at)};
+        const auto got = static_cast<std::size_t>(in_.gcount());
+        if (got == 0)
+            return std::nullopt;
+        if (got < header_length)
+            return Failure{"*****Partial block header " + filename_ + " " +
+                           std::to_string(block_at)};
+        position_ += header_length;
+        const bool wide = header_length == 8;
+        std::int64_t size = wide ? bytes::u32le_at(head, 0) : bytes::u16le_at(head, 0);
+        const int kind = bytes::u16le_at(head, wide ? 4 : 2);
+        const int timestamp = bytes::u16le_at(head, wide ? 6 : 4);
+        if (size == 0)
+            return std::nullopt;
+        size = repaired_size(size, kind, ctx_);
+        trace("block " + std::to_string(size) + " " + std::to_string(kind) + " " + hex(block_at));
+
+        // The size is bounded by the bytes really there before anything is allocated.
+        const std::int64_t length = size - static_cast<std::int64_t>(header_length);
+        if (length < 0 ||
+            static_cast<std::uint64_t>(length) > file_size_ - std::min(file_size_, position_))
+            return Failure{"*****Incomplete block read " + filename_ + " " + hex(block_at)};
+        payload.resize(static_cast<std::size_t>(length));
+        in_.read(payload.data(), length);
+        if (in_.bad())
+            return Failure{"*****Block read error " + filename_ + " " + hex(block_at)};
+        if (in_.gcount() < length)
+            return Failure{"*****Incomplete block read " + filename_ + " " + hex(block_at)};
+        position_ += static_cast<std::uint64_t>(length);
+        if (prt_ >= 3)
+            trace("read block kind " + std::to_string(kind) + " at second " +
+                  std::to_string(timestamp) + " payload " + std::to_string(length));
+
+        try {
+            dispatch(kind, timestamp, payload, block_at);
+        } catch (const DecodeError&) {
+            const std::string message = "******* error processing segment " + filename_ + " " +
+                                        std::to_string(block_at) + " " + std::to_string(kind);
+            if (prt_ >= 3) {
+                std::cout << message << '\n';
+                throw;
+            }
+            return Failure{message};
+        }
+    }
+}
+
+void Loader::dispatch(int kind, int timestamp, std::string_view payload, std::uint64_t block_at) {
+    const int streams = fobj_.number_streams;
+    switch (kind) {
+    case SUM_DATA:
+        data_runs_.push_back(data_part(payload, timestamp, streams));
+        return;
+    case SUM_THRESH:
+        events_.push_back(thresh_part(payload, timestamp, streams));
+        return;
+    case SUM_AVERAGE:
+        if (details_) {
+            avg_runs_.push_back(data_part(payload, timestamp, streams));
+            avg_runs_.back().type = SUM_AVERAGE;
+        }
+        return;
+    case SUM_PERCENT:
+        pct_runs_.push_back(data_part(payload, timestamp, streams + fobj_.has_total_in_percent));
+        pct_runs_.back().type = SUM_PERCENT;
+        return;
+    case SUM_FREQ:
+        events_.push_back(freq_part(payload, timestamp, streams));
+        return;
+    case SUM_SCALE:
+        events_.push_back(scale_part(payload, timestamp, streams));
+        return;
+    case SUM_MODE:
+        events_.push_back(mode_part(payload, timestamp));
+        return;
+    case SUM_MARK:
+        events_.push_back(mark_part(payload, timestamp));
+        return;
+    case SUM_SITE: {
+        SiteParts parts = site_part(payload, timestamp, fobj_.number_lowpass);
+        if (parts.site)
+            events_.push_back(std::move(*parts.site));
+        events_.push_back(std::move(parts.mode));
+        return;
+    }
+    case SUM_PERIOD: {
+        const PeriodContext period_ctx{streams, fobj_.number_lowpass, ctx_.version,
+                                       ctx_.formatstring, &ctx_.allsitelist};
+        if (auto per = period_part(payload, timestamp, period_ctx))
+            accept_period(std::move(*per));
+        return;
+    }
+    case SUM_PERIPH:
+        if (fobj_.number_periph != 0) {
+            periph_runs_.push_back(data_part(payload, timestamp, fobj_.number_periph));
+            periph_runs_.back().type = SUM_PERIPH;
+        }
+        return;
+    case SUM_ZSCORE: {
+        ZscoreParts parts = zscore_part(payload, timestamp, ctx_.version);
+        if (parts.run) {
+            trace("zscore kind " + std::to_string(parts.kind) + " values " +
+                  std::to_string(parts.run->width));
+            parts.run->type = SUM_ZSCORE;
+            fobj_.zscore.push_back(std::move(*parts.run));
+            fobj_.zscore_kind = parts.kind;
+        }
+        return;
+    }
+    case SUM_MISC:
+        fobj_.misc.push_back(misc_part(payload, prt_));
+        return;
+    default:
+        trace("*****Invalid format code " + filename_ + " " + std::to_string(block_at) + " " +
+              std::to_string(kind));
+    }
+}
+
+void Loader::accept_period(Per per) {
+    if (fobj_.per.size() >= static_cast<std::size_t>(MAX_PERIODS))
+        return;
+    if (!fobj_.per.empty() && fobj_.per.back().start == per.start)
+        return;
+    per.period_number = static_cast<int>(fobj_.per.size()) + 1;
+    if (per.end > PERIOD_END_MAX) {
+        trace("Readjust pe.end " + std::to_string(per.period_number) + " " +
+              std::to_string(per.end));
+        per.end = PERIOD_END_MAX;
+    }
+    if (per.start > PERIOD_START_MAX) {
+        trace("Readjust pe.start " + std::to_string(per.period_number) + " " +
+              std::to_string(per.start));
+        per.start = PERIOD_START_MAX;
+    }
+    fobj_.per.push_back(std::move(per));
+    const Per& accepted = fobj_.per.back();
+    EventSeg begin(SUM_PERIOD);
+    begin.start = accepted.start;
+    begin.type_name = "BEGIN";
+    begin.period = fobj_.per.size() - 1;
+    EventSeg end(SUM_PERIOD);
+    end.start = accepted.end;
+    end.type_name = "END";
+    end.period = fobj_.per.size() - 1;
+    end.overall_reward = accepted.overall_reward;
+    events_.push_back(std::move(begin));
+    events_.push_back(std::move(end));
+}
+
+std::optional<Failure> Loader::finish() {
+    if (data_runs_.empty())
+        return Failure{"data length = 0"};
+    fobj_.seg = combine_possible_segments(data_runs_);
+    if (fobj_.seg[0].records() < static_cast<std::size_t>(MIN_SECONDS))
+        return Failure{"*****data length below 3", false};
+    if (!pct_runs_.empty())
+        fobj_.pct = combine_possible_segments(pct_runs_);
+    if (!avg_runs_.empty())
+        fobj_.avg = combine_possible_segments(avg_runs_);
+    if (!periph_runs_.empty())
+        fobj_.periph = combine_possible_segments(periph_runs_);
+    fobj_.events = collapse_events(events_);
+    fobj_.number_periods = static_cast<int>(fobj_.per.size());
+    fobj_.number_seconds = static_cast<int>(fobj_.seg[0].records());
+    if (!ctx_.allsitelist.empty())
+        fobj_.sitelist.assign(ctx_.allsitelist.begin(), ctx_.allsitelist.end());
+    return std::nullopt;
+}
+
+} // namespace
+
+bool is_valid_version(int version) {
+    return std::find(validversions.begin(), validversions.end(), version) != validversions.end();
+}
+
+SumLoad load_sum_file(std::istream& in, bool details, int prt, const std::string& filename,
+                      std::uint64_t baseposition) {
+    return Loader(in, details, prt, filename, baseposition).run();
+}
+
+std::optional<SumFile> get_sum_file_fd(std::istream& in, bool details, int prt,
+                                       const std::string& filename, std::uint64_t baseposition) {
+    return load_sum_file(in, details, prt, filename, baseposition).session;
+}
+
+SumLoad load_sum_file(const std::string& filename, bool details, int prt) {
+    // A buffer of a few blocks keeps the walk at one read call per 64 KiB.
+    std::vector<char> buffer(1 << 16);
+    std::ifstream in;
+    in.rdbuf()->pubsetbuf(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+    in.open(filename, std::ios::binary);
+    if (!in) {
+        const std::string message = "*****unable to open " + filename;
+        if (prt)
+            std::cout << message << '\n';
+        return {std::nullopt, message};
+    }
+    return load_sum_file(in, details, prt, filename, 0);
+}
+
+std::optional<SumFile> get_sum_file(const std::string& filename, bool details, int prt) {
+    return load_sum_file(filename, details, prt).session;
+}
+
+std::vector<DataSeg> combine_possible_segments(const std::vector<DataSeg>& runs) {
+    std::vector<DataSeg> out(1);
+    if (runs.empty())
+        return out;
+    DataSeg merged;
+    merged.start = runs[0].start;
+    merged.type = runs[0].type;
+    merged.width = runs[0].width;
+    merged.kindcode = runs[0].kindcode;
+    // Records held flat across the gap before each run; a run without records has nothing to
+    // hold or to add.
+    std::vector<std::size_t> gaps(runs.size(), 0);
+    std::size_t total = 0;
+    std::optional<int> running_end;
+    for (std::size_t r = 0; r < runs.size(); ++r) {
+        if (runs[r].data.empty())
+            continue;
+        if (running_end && *running_end + 1 < runs[r].start)
+            gaps[r] = static_cast<std::size_t>(runs[r].start - *running_end - 1);
+        total += gaps[r] * static_cast<std::size_t>(merged.width) + runs[r].data.size();
+        running_end = runs[r].end;
+    }
+    merged.data.reserve(total);
+    for (std::size_t r = 0; r < runs.size(); ++r) {
+        if (runs[r].data.empty())
+            continue;
+        const std::size_t width = static_cast<std::size_t>(merged.width);
+        const std::size_t last = merged.data.size() - std::min(merged.data.size(), width);
+        for (std::size_t g = 0; g < gaps[r]; ++g)
+            for (std::size_t v = 0; v < width; ++v)
+                merged.data.push_back(merged.data[last + v]);
+        merged.data.insert(merged.data.end(), runs[r].data.begin(), runs[r].data.end());
+    }
+    merged.end = merged.start + static_cast<int>(merged.records()) - 1;
+    out[0] = std::move(merged);
+    return out;
+}
+
+int evtime_sort(const EventSeg& a, const EventSeg& b) {
+    return a.start < b.start ? -1 : (a.start > b.start ? 1 : 0);
+}
+
+std::vector<EventSeg> collapse_events(const std::vector<EventSeg>& events) {
+    // Open runs by kind: the anchor's second and the latest member.
+    struct Run {
+        int anchor_start;
+        EventSeg latest;
+    };
+    std::map<int, Run> open;
+    std::vector<EventSeg> emitted;
+    auto emit = [&emitted](const Run& run) {
+        EventSeg event = run.latest;
+        event.start = run.anchor_start;
+        emitted.push_back(std::move(event));
+    };
+    for (const EventSeg& event : events) {
+        if (event.type == SUM_MARK || event.type == SUM_PERIOD) {
+            emitted.push_back(event);
+            continue;
+        }
+        auto found = open.find(event.type);
+        if (found == open.end()) {
+            open.emplace(event.type, Run{event.start, event});
+        } else if (event.start - found->second.anchor_start <= HOLD_TIME) {
+            found->second.latest = event;
+        } else {
+            emit(found->second);
+            found->second = Run{event.start, event};
+        }
+    }
+    for (const auto& [kind, run] : open)
+        emit(run);
+    std::stable_sort(emitted.begin(), emitted.end(),
+                     [](const EventSeg& a, const EventSeg& b) { return evtime_sort(a, b) < 0; });
+    return emitted;
+}
+
+std::vector<std::vector<double>> make_data(OldSession& fobj, int prt) {
+    std::vector<std::vector<double>> rows;
+    std::vector<double> pending;
+    double counter = 0;
+    for (const OldPeriodEntry& entry : fobj.perlist) {
+        if (prt)
+            std::cout << "make_data: " << 3 + entry.pairs.size() << " " << entry.head << " "
+                      << entry.length << " " << entry.third << '\n';
+        if (!pending.empty())
+            rows.push_back(pending);
+        std::vector<double> bands;
+        for (std::size_t b = 0; b < fobj.bands; ++b)
+            bands.push_back(entry.pairs.at(b).second);
+        std::vector<double> row = {entry.head, counter};
+        for (int i = 0; i <= entry.length; ++i)
+            row.insert(row.end(), bands.begin(), bands.end());
+        counter += entry.length;
+        rows.push_back(std::move(row));
+        pending = {0, counter};
+        for (int i = 0; i < 11; ++i)
+            pending.insert(pending.end(), bands.begin(), bands.end());
+        counter += 10;
+    }
+    fobj.data = rows;
+    return rows;
+}
+
+} // namespace summary

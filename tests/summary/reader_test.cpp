@@ -1,0 +1,389 @@
+#include "summary/sumfile.hpp"
+
+#include "sumbuilder.hpp"
+#include "tempfolder.hpp"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+using namespace summary;
+using sumbuilder::SumBuilder;
+
+namespace {
+
+sumbuilder::Header header(int version, std::int8_t streams = 2) {
+    sumbuilder::Header h;
+    h.version = static_cast<std::uint16_t>(version);
+    h.streams = streams;
+    h.lowpass = 1;
+    h.fmtstring = std::string("CCIRI").substr(0, static_cast<std::size_t>(streams));
+    return h;
+}
+
+// `count` records of two streams whose first value is the second they belong to.
+std::string records(int from, int count) {
+    sumbuilder::Records out;
+    for (int i = 0; i < count; ++i)
+        out.push_back({static_cast<std::int16_t>(from + i), 5});
+    return sumbuilder::data_payload(out);
+}
+
+std::string period(int version, std::uint16_t delta_time, std::int8_t streams = 2) {
+    sumbuilder::Period p;
+    p.delta_time = delta_time;
+    p.streams.resize(static_cast<std::size_t>(streams));
+    return sumbuilder::period_payload(version, p);
+}
+
+SumLoad load(const std::string& bytes, bool details = true, int prt = 0) {
+    std::istringstream in(bytes);
+    return load_sum_file(in, details, prt, "x.SUM");
+}
+
+// Standard output while `work` runs.
+template <typename Work> std::string printed(Work work) {
+    std::ostringstream captured;
+    auto* old = std::cout.rdbuf(captured.rdbuf());
+    work();
+    std::cout.rdbuf(old);
+    return captured.str();
+}
+
+} // namespace
+
+TEST(SummaryReader, LoadsBuilderSessionsOfEveryVersion) {
+    for (const int version : validversions) {
+        sumbuilder::SessionSpec spec;
+        spec.header.version = static_cast<std::uint16_t>(version);
+        spec.seconds = 700;
+        spec.periods = {{5, 20}, {30, 20}};
+        const SumLoad loaded = load(sumbuilder::session(spec));
+        ASSERT_TRUE(loaded.session) << version << " " << loaded.error;
+        const SumFile& sum = *loaded.session;
+        EXPECT_EQ(sum.version, version);
+        EXPECT_EQ(sum.fname, "x.SUM");
+        EXPECT_EQ(sum.datestring, "2014-06-15");
+        EXPECT_EQ(sum.timestring, "12:00");
+        EXPECT_EQ(sum.simpledate, "15 Jun 14");
+        EXPECT_EQ(sum.uname, "Test Client");
+        EXPECT_EQ(sum.ucode, "C0042");
+        EXPECT_EQ(sum.gameid, "Space race");
+        EXPECT_EQ(sum.number_streams, 5);
+        EXPECT_EQ(sum.number_seconds, 700);
+        EXPECT_EQ(sum.number_periods, 2);
+        EXPECT_EQ(sum.seg[0].record(650)[1], sumbuilder::session_value(650, 1));
+        EXPECT_EQ(sum.pct[0].width, version >= 112 ? 6 : 5);
+        EXPECT_EQ(sum.has_total_in_percent, version >= 112 ? 1 : 0);
+        EXPECT_EQ(sum.avg[0].records(), 700u);
+        EXPECT_EQ(sum.periph.size(), version >= 114 ? 1u : 0u);
+        ASSERT_EQ(sum.zscore.size(), 1u);
+        EXPECT_EQ(sum.zscore[0].width, version >= 118 ? 90 : 76);
+        EXPECT_EQ(sum.zscore[0].type, SUM_ZSCORE);
+        ASSERT_EQ(sum.misc.size(), 1u);
+        EXPECT_EQ(sum.misc[0].data, "note");
+        EXPECT_EQ(sum.sitelist, (std::vector<std::string>{"C4", "Cz"}));
+        EXPECT_EQ(sum.per[1].end, 49);
+        EXPECT_EQ(sum.per[1].overall_reward, version >= 110 ? 55 : 0);
+    }
+}
+
+TEST(SummaryReader, HeaderExtensionOf118) {
+    sumbuilder::SessionSpec spec;
+    spec.header.number_periph = 3;
+    spec.header.multiplier[19] = 2.5f;
+    spec.seconds = 10;
+    const auto sum = load(sumbuilder::session(spec)).session;
+    ASSERT_TRUE(sum);
+    EXPECT_EQ(sum->number_periph, 3);
+    EXPECT_EQ(sum->multiplier[19], 2.5);
+    EXPECT_EQ(sum->periph[0].width, 3);
+
+    spec.header.number_periph = 0; // peripheral blocks are then skipped
+    EXPECT_TRUE(load(sumbuilder::session(spec)).session->periph.empty());
+}
+
+TEST(SummaryReader, DetailsOffLeavesAveragesOut) {
+    sumbuilder::SessionSpec spec;
+    spec.seconds = 30;
+    const auto sum = load(sumbuilder::session(spec), false).session;
+    ASSERT_TRUE(sum);
+    EXPECT_TRUE(sum->avg.empty());
+    EXPECT_FALSE(sum->pct.empty());
+}
+
+TEST(SummaryReader, NeedsThreeSecondsOfData) {
+    SumBuilder two(header(114));
+    two.add(SUM_DATA, 0, records(0, 1)).add(SUM_DATA, 1, records(1, 1));
+    const SumLoad failed = load(two.bytes(), true, 1);
+    EXPECT_FALSE(failed.session);
+    EXPECT_EQ(printed([&] { load(two.bytes(), true, 1); }).find("*****data length"),
+              std::string::npos);
+    two.add(SUM_DATA, 2, records(2, 1));
+    EXPECT_EQ(load(two.bytes()).session->number_seconds, 3);
+}
+
+TEST(SummaryReader, GapsAreFilledWithTheLastRecord) {
+    SumBuilder sum(header(116));
+    sum.add(SUM_DATA, 0, records(0, 100)).add(SUM_DATA, 110, records(110, 90));
+    const auto loaded = load(sum.bytes()).session;
+    ASSERT_TRUE(loaded);
+    const DataSeg& run = loaded->seg[0];
+    EXPECT_EQ(run.records(), 200u);
+    EXPECT_EQ(run.end, 199);
+    for (int second = 99; second <= 109; ++second)
+        EXPECT_EQ(run.record(second)[0], 99) << second;
+    EXPECT_EQ(run.record(110)[0], 110);
+}
+
+TEST(SummaryReader, OverlappingAndEmptyRunsMergeAsTheyCome) {
+    SumBuilder sum(header(116));
+    sum.add(SUM_DATA, 0, records(0, 5))
+        .add(SUM_DATA, 9, "")             // no records: nothing to add or hold
+        .add(SUM_DATA, 3, records(3, 4)); // overlaps: appended unchanged
+    const auto loaded = load(sum.bytes()).session;
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(loaded->seg[0].records(), 9u);
+    EXPECT_EQ(loaded->seg[0].record(5)[0], 3);
+    EXPECT_EQ(loaded->seg[0].end, 8);
+}
+
+TEST(SummaryReader, PeriodsAreNumberedDeduplicatedCappedAndClamped) {
+    SumBuilder sum(header(110));
+    sum.add(SUM_DATA, 0, records(0, 10));
+    sum.add(SUM_PERIOD, 10, period(110, 5));
+    sum.add(SUM_PERIOD, 10, period(110, 7)); // same start as the last accepted: skipped
+    for (int start = 20; start < 20 + 10 * 127; start += 10)
+        sum.add(SUM_PERIOD, start, period(110, 5));
+    sum.add(SUM_PERIOD, 5000, period(110, 600)); // the 129th
+    auto loaded = load(sum.bytes()).session;
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(loaded->number_periods, 128);
+    EXPECT_EQ(loaded->per[0].delta_time, 5);
+    EXPECT_EQ(loaded->per[1].start, 20);
+    EXPECT_EQ(loaded->per[1].period_number, 2);
+    EXPECT_EQ(loaded->per.back().start, 20 + 10 * 126);
+
+    SumBuilder late(header(110));
+    late.add(SUM_DATA, 0, records(0, 10));
+    late.add(SUM_PERIOD, 5000, period(110, 600));
+    late.add(SUM_PERIOD, 5500, period(110, 20));
+    loaded = load(late.bytes()).session;
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(loaded->per[0].end, 5398);
+    EXPECT_EQ(loaded->per[0].delta_time, 600);
+    EXPECT_EQ(loaded->per[1].start, 5396);
+    EXPECT_EQ(loaded->per[1].end, 5398);
+    const auto& events = loaded->events;
+    ASSERT_EQ(events.size(), 4u);
+    EXPECT_EQ(events[1].start, 5396);
+    EXPECT_EQ(events[1].type_name, "BEGIN");
+    EXPECT_EQ(events[2].start, 5398);
+    EXPECT_EQ(events[2].type_name, "END");
+    EXPECT_EQ(events[2].period, 0u);
+}
+
+TEST(SummaryReader, LikeEventsWithinTenSecondsCollapse) {
+    auto thresholds_at = [](std::vector<int> seconds) {
+        SumBuilder sum(header(114));
+        sum.add(SUM_DATA, 0, records(0, 40));
+        for (const int s : seconds)
+            sum.add(SUM_THRESH, s, sumbuilder::thresh_payload({static_cast<std::uint16_t>(s), 0}));
+        return load(sum.bytes()).session->events;
+    };
+    auto events = thresholds_at({0, 4, 9, 30});
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0].start, 0);
+    EXPECT_EQ(events[0].thresh[0], 0.09);
+    EXPECT_EQ(events[1].start, 30);
+    EXPECT_EQ(events[1].thresh[0], 0.30);
+
+    events = thresholds_at({0, 10});
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].start, 0);
+    EXPECT_EQ(events[0].thresh[0], 0.10);
+}
+
+TEST(SummaryReader, SiteAndModeBlocksShareModeRuns) {
+    SumBuilder sum(header(114));
+    sum.add(SUM_DATA, 0, records(0, 40));
+    sum.add(SUM_MARK, 5, sumbuilder::mark_payload("first"));
+    sum.add(SUM_SITE, 5, sumbuilder::site_payload("SITEMODE", {"Cz"}));
+    sum.add(SUM_MODE, 5, sumbuilder::mode_payload("BLOCKMODE", {}));
+    sum.add(SUM_MARK, 2, sumbuilder::mark_payload("second"));
+    const auto events = load(sum.bytes()).session->events;
+    ASSERT_EQ(events.size(), 4u);
+    EXPECT_EQ(events[0].markdata, "second");
+    EXPECT_EQ(events[1].markdata, "first");
+    // Open runs are emitted in ascending kind: SITE (6) before MODE (8).
+    EXPECT_EQ(events[2].type, SUM_SITE);
+    EXPECT_EQ(events[3].type, SUM_MODE);
+    EXPECT_EQ(events[3].feedbackmode, "BLOCKMODE");
+    EXPECT_EQ(events[3].reward_directions.size(), 16u);
+}
+
+TEST(SummaryReader, SkipsUnknownBlockKinds) {
+    SumBuilder sum(header(106));
+    sum.add(SUM_DATA, 0, records(0, 2)).add(77, 0, "whatever").add(SUM_DATA, 2, records(2, 2));
+    const auto loaded = load(sum.bytes()).session;
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(loaded->number_seconds, 4);
+}
+
+TEST(SummaryReader, RepairsOverflowedSizesOfLongOldSessions) {
+    sumbuilder::SessionSpec spec;
+    spec.header.version = 106;
+    spec.seconds = 6600; // 66000 bytes of DATA: the stored 16-bit size is 470
+    const std::string bytes = sumbuilder::session(spec);
+    EXPECT_EQ(bytes.size() / (5 * 360), 110u);
+    const SumLoad loaded = load(bytes);
+    ASSERT_TRUE(loaded.session) << loaded.error;
+    EXPECT_EQ(loaded.session->number_seconds, 5400);
+    EXPECT_EQ(loaded.session->avg[0].records(), 5400u);
+    EXPECT_EQ(loaded.session->number_periods, 3);
+    EXPECT_NE(printed([&] { load(bytes, true, 1); }).find("block 66006 0 "), std::string::npos);
+}
+
+TEST(SummaryReader, PercentRepairFrom108KeepsTheFirstLargerCandidate) {
+    // 6600 PERCENT records of 5 values overflow the 16-bit size (66006 is stored as 470); two
+    // blocks of an unknown kind bring the file-minutes estimate to 97.
+    auto file = [](int version) {
+        SumBuilder sum(header(version, 5));
+        sum.add(SUM_DATA, 0, sumbuilder::data_payload(sumbuilder::Records(3, {1, 2, 3, 4, 5})));
+        sum.add(SUM_PERCENT, 0,
+                sumbuilder::data_payload(sumbuilder::Records(6600, {1, 2, 3, 4, 5})));
+        sum.add(50, 0, std::string(55000, 'p')).add(50, 0, std::string(55000, 'p'));
+        return sum.bytes();
+    };
+    ASSERT_EQ(file(108).size() / (5 * 360), 97u);
+    const SumLoad repaired = load(file(108));
+    ASSERT_TRUE(repaired.session) << repaired.error;
+    EXPECT_EQ(repaired.session->pct[0].records(), 5400u);
+    // Below 108 the answer is one step back, 470 again: its payload is no whole record.
+    EXPECT_EQ(load(file(106)).error, "******* error processing segment x.SUM 328 3");
+}
+
+TEST(SummaryReader, ReadsASummaryInsideALargerFile) {
+    SumBuilder sum(header(114));
+    sum.add(SUM_DATA, 0, records(0, 3));
+    const std::string inner = sum.bytes() + sumbuilder::block_with_size(114, 0, 0, 0, "");
+    const std::string file = std::string(1000, 'R') + inner + std::string(500, '\xFF');
+    std::istringstream in(file);
+    const auto loaded = get_sum_file_fd(in, true, 0, "x.RAW", 1000);
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(loaded->number_seconds, 3);
+}
+
+TEST(SummaryReader, FailuresGiveNoSessionAndTheirMessage) {
+    SumBuilder good(header(114));
+    good.add(SUM_DATA, 0, records(0, 3));
+    const std::string base = good.bytes();
+    const std::size_t blocks_at = 292;
+    auto with_header = [](sumbuilder::Header h) {
+        return SumBuilder(std::move(h)).add(SUM_DATA, 0, records(0, 3)).bytes();
+    };
+    auto poke16 = [](std::string bytes, std::size_t at, std::uint16_t value) {
+        bytes[at] = static_cast<char>(value & 0xFF);
+        bytes[at + 1] = static_cast<char>(value >> 8);
+        return bytes;
+    };
+    sumbuilder::Header no_streams = header(114);
+    no_streams.streams = 0;
+    sumbuilder::Header short_format = header(114, 3);
+    short_format.fmtstring = "CC";
+    sumbuilder::Header no_date = header(114);
+    no_date.datecode = 0;
+
+    struct Case {
+        std::string name;
+        std::string bytes;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"short header", base.substr(0, 291), "*****Error unpacking header x.SUM 0"},
+        {"magic", "SUMX" + base.substr(4), "*****Not a SUM file x.SUM"},
+        {"version", poke16(base, 4, 107), "*****incorrect format x.SUM"},
+        {"short extension", sumbuilder::header_bytes(header(118)).substr(0, 292 + 80),
+         "*****Error unpacking xtra header x.SUM 0"},
+        {"no streams", with_header(no_streams), "*****Error unpacking header x.SUM 0"},
+        {"short format string", with_header(short_format), "*****Error unpacking header x.SUM 0"},
+        {"day zero", with_header(no_date), "*****Error unpacking header x.SUM 0"},
+        {"partial block header", base + "\x10\x00\x00", "*****Partial block header x.SUM 312"},
+        {"size past the end", poke16(base, blocks_at, 21),
+         "*****Incomplete block read x.SUM 0x124"},
+        {"size inside the block header", poke16(base, blocks_at, 7),
+         "*****Incomplete block read x.SUM 0x124"},
+        {"decode error", base + sumbuilder::block(114, SUM_THRESH, 0, "abc"),
+         "******* error processing segment x.SUM 312 1"},
+        {"no data", SumBuilder(header(114)).add(SUM_MARK, 0, sumbuilder::mark_payload("m")).bytes(),
+         "data length = 0"},
+    };
+    for (const Case& c : cases) {
+        SumLoad loaded;
+        const std::string out = printed([&] { loaded = load(c.bytes, true, 1); });
+        EXPECT_FALSE(loaded.session) << c.name;
+        EXPECT_EQ(loaded.error, c.message) << c.name;
+        EXPECT_NE(out.find(c.message + "\n"), std::string::npos) << c.name << "\n" << out;
+        EXPECT_EQ(printed([&] { load(c.bytes); }), "") << c.name;
+    }
+}
+
+TEST(SummaryReader, DecodeErrorsReachTheCallerAtLevelThree) {
+    SumBuilder sum(header(114));
+    sum.add(SUM_DATA, 0, records(0, 3)).add(SUM_SCALE, 0, "abc");
+    printed([&] { EXPECT_THROW(load(sum.bytes(), true, 3), DecodeError); });
+}
+
+TEST(SummaryReader, LoadsDoNotShareState) {
+    SumBuilder with_sites(header(114));
+    with_sites.add(SUM_DATA, 0, records(0, 3));
+    sumbuilder::Period p;
+    p.delta_time = 2;
+    p.streams = {{0, 0, 0, 0, 0, "Cz"}, {}};
+    with_sites.add(SUM_PERIOD, 0, sumbuilder::period_payload(114, p));
+    with_sites.add(SUM_SCALE, 0, "bad"); // fails after the site was seen
+    EXPECT_FALSE(load(with_sites.bytes()).session);
+
+    SumBuilder plain(header(108));
+    plain.add(SUM_DATA, 0, records(0, 3)).add(SUM_PERIOD, 0, period(108, 2));
+    const auto loaded = load(plain.bytes()).session;
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(loaded->sitelist, std::vector<std::string>{"Unknown"});
+}
+
+TEST(SummaryReader, OpensFilesByName) {
+    testsupport::TempFolder folder;
+    const std::string path = folder / "S.SUM";
+    testsupport::write_file(path, sumbuilder::session({}));
+    const auto loaded = get_sum_file(path, false);
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(loaded->fname, path);
+    EXPECT_EQ(loaded->number_seconds, 1800);
+
+    const SumLoad missing = load_sum_file(folder / "none.SUM");
+    EXPECT_FALSE(missing.session);
+    EXPECT_EQ(missing.error, "*****unable to open " + (folder / "none.SUM"));
+}
+
+TEST(SummaryReader, EventOrderHelpers) {
+    EventSeg early(SUM_MARK), late(SUM_THRESH);
+    late.start = 4;
+    EXPECT_EQ(evtime_sort(early, late), -1);
+    EXPECT_EQ(evtime_sort(late, early), 1);
+    EXPECT_EQ(evtime_sort(early, early), 0);
+}
+
+TEST(SummaryReader, MakeDataBuildsRowsOfOldSessions) {
+    OldSession old;
+    old.bands = 2;
+    old.perlist = {{7, 1, 0, {{0, 1.5}, {0, 2.5}}}, {8, 0, 0, {{0, 3}, {0, 4}}}};
+    const auto rows = make_data(old);
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0], (std::vector<double>{7, 0, 1.5, 2.5, 1.5, 2.5}));
+    EXPECT_EQ(rows[1].size(), 2u + 22u);
+    EXPECT_EQ(rows[1][1], 1);
+    EXPECT_EQ(rows[2], (std::vector<double>{8, 11, 3, 4}));
+    EXPECT_EQ(old.data, rows);
+    old.bands = 3;
+    EXPECT_THROW(make_data(old), std::out_of_range);
+}
