@@ -13,6 +13,7 @@ int main(int argc, char** argv) {
     int status = cli::EXIT_OK;
     cli::add_raw_info(app, status);
     cli::add_sum_info(app, status);
+    cli::add_list(app, status);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {

@@ -2,7 +2,9 @@
 // them and the batch run reads them back.
 #pragma once
 
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace picker {
@@ -19,5 +21,21 @@ struct SelectionItem {
 
 // One shared list: the tree ticks entries in place and the batch run reads the same list.
 using Listing = std::vector<SelectionItem>;
+
+// The listing of a client folder: one header per protocol sub-folder (all of them, or only the
+// one named `protocol`, compared in upper case), each followed by its dated .RAW and .SUM files
+// oldest first. Files that cannot be dated are left out, or listed as "BAD" entries when
+// `allowbad` is set. `exclusion` "RAW" leaves out raw recordings, "SUM" summaries.
+Listing RawSumFilelist(const std::string& folder,
+                       const std::optional<std::string>& protocol = std::nullopt, int allowbad = 0,
+                       std::string_view exclusion = {});
+
+// The listing of a client archive (a ZIP of a client folder): groups and member paths relative
+// to the members' common prefix, files in member-name order. Empty when the archive cannot be
+// opened; members that cannot be read are left out.
+Listing ArchiveRawSumFilelist(const std::string& archive);
+
+// Orders the file entries of one folder by label, equal labels keeping their order.
+void dtsort(Listing& files);
 
 } // namespace picker
