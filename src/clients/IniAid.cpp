@@ -4,6 +4,7 @@
 #include "platform/replacefile.hpp"
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -57,7 +58,11 @@ std::vector<std::string_view> split_lines(std::string_view text) {
 
 std::optional<std::string> read_file(const std::string& path,
                                      std::size_t limit = std::string::npos) {
-    std::ifstream in(platform::resolve_path(path), std::ios::binary);
+    const auto file = platform::resolve_path(path);
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(file, ec))
+        return std::nullopt; // a folder opens on some systems but holds no text
+    std::ifstream in(file, std::ios::binary);
     if (!in)
         return std::nullopt;
     std::string text;

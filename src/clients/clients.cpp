@@ -194,6 +194,9 @@ ClientIndex rebuild_index(Progress* progress, const app::FolderSettings& setting
 }
 
 std::optional<std::string> read_bytes(const fs::path& path) {
+    std::error_code ec;
+    if (!fs::is_regular_file(path, ec))
+        return std::nullopt;
     std::ifstream in(path, std::ios::binary);
     if (!in)
         return std::nullopt;
