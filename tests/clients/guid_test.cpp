@@ -18,8 +18,8 @@ TEST(Guid, CompressesTheHexDigitsFiveBitsPerSymbol) {
         {"{0a1b2c3d-4e5f-6a7b-8c9d-0e1f2a3b4c5d}", "18DJQFAEBVM7P34V1QFJLESCBL"},
         {"{00000000-0000-0000-0000-000000000001}", std::string(25, '0') + "4"},
         {"{FFFFFFFF-FFFF-FFFF-FFFF-FFFFFFFFFFFF}", std::string(25, 'X') + "U"},
-        {"{00000000-0000-0000-0000-00}", std::nullopt}, // 22 digits
-        {"{00000000-0000-0000-0000-001}", std::string(26, '0')},
+        {"{00000000-0000-0000-0000-00}", std::nullopt},          // 22 digits
+        {"{00000000-0000-0000-0000-000}", std::string(26, '0')}, // 23 digits
         {"", std::nullopt},
     };
     for (const auto& c : cases)
