@@ -10,4 +10,6 @@ constexpr int EXIT_OK = 0;
 constexpr int EXIT_UNREADABLE = 1; // an input cannot be read at all
 constexpr int EXIT_BAD_USAGE = 2;
 
+void add_clients(CLI::App& app, int& status);
+
 } // namespace cli

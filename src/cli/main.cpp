@@ -11,6 +11,7 @@ int main(int argc, char** argv) {
     app.set_version_flag("--version", "tamrel-avg " TAMREL_VERSION);
     app.require_subcommand(0, 1);
     int status = cli::EXIT_OK;
+    cli::add_clients(app, status);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {

@@ -360,7 +360,9 @@ int write_leftovers(std::ostream& out, Mapping& copy, SortMode sort) {
         const auto entry = copy.find(key);
         if (entry == copy.end())
             continue;
-        const std::size_t dot = key.find('.');
+        // A section name is never empty: a key that starts with a dot (from a section such as
+        // "[.a]") splits at its next dot, and one without any other dot cannot be written.
+        const std::size_t dot = key.find('.', 1);
         if (dot == std::string::npos) {
             if (key != "__filename")
                 ++misnamed;

@@ -14,7 +14,8 @@
 namespace clients {
 
 // "section.option" (both lower-cased by the readers) -> value, plus "__filename" -> the path a
-// mapping was loaded from. A key without a dot other than "__filename" is misnamed.
+// mapping was loaded from. A key without a dot other than "__filename" is misnamed, and so is
+// one whose only dot is its first character (it names no section).
 using Mapping = std::map<std::string, std::string>;
 
 // Group -> members, in the mapping's key order.
