@@ -29,7 +29,10 @@ std::string new_guid() {
     uuid_generate(guid);
     char text[37];
     uuid_unparse_upper(guid, text);
-    return "{" + std::string(text) + "}";
+    std::string guid = "{";
+    guid += text;
+    guid += '}';
+    return guid;
 }
 
 #endif
