@@ -29,10 +29,10 @@ std::string new_guid() {
     uuid_generate(guid);
     char text[37];
     uuid_unparse_upper(guid, text);
-    std::string guid = "{";
-    guid += text;
-    guid += '}';
-    return guid;
+    std::string registry = "{";
+    registry += text;
+    registry += '}';
+    return registry;
 }
 
 #endif
