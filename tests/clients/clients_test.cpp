@@ -53,8 +53,15 @@ struct RecordingProgress : Progress {
 class ClientFolders : public ::testing::Test {
   protected:
     void add(const ClientFolder& c) {
-        if (!write_client_folder(data.path(), c))
-            GTEST_SKIP() << "this file system keeps no folder attributes (user.DOSATTRIB)";
+        EXPECT_TRUE(write_client_folder(data.path(), c)) << "attributes of " << c.folder;
+    }
+    // Whether folders here can carry the hidden and system bits.
+    bool attributes_kept() const {
+        const fs::path probe = data.path() / "probe";
+        fs::create_directory(probe);
+        const bool kept = platform::set_folder_attributes(probe, platform::ATTRIBUTE_HIDDEN);
+        fs::remove(probe);
+        return kept;
     }
     fs::path record_of(const std::string& folder) const { return data.path() / folder / "CLIENT"; }
     fs::path index_file() const { return data.path() / "Clients.index"; }
@@ -117,6 +124,8 @@ TEST_F(ClientFolders, LiveScanListsClientsWhoseRecordNamesTheirFolder) {
 }
 
 TEST_F(ClientFolders, HiddenAndSystemFoldersAreOnlyInTheShamList) {
+    if (!attributes_kept())
+        GTEST_SKIP() << "this file system keeps no folder attributes (user.DOSATTRIB)";
     add(client("live", "L", GUID_A));
     ClientFolder hidden = client("hidden", "H", GUID_A);
     hidden.attributes = platform::ATTRIBUTE_HIDDEN;
@@ -125,12 +134,19 @@ TEST_F(ClientFolders, HiddenAndSystemFoldersAreOnlyInTheShamList) {
     system.folder = "system"; // a sham scan does not hold the id to the folder name
     system.attributes = platform::ATTRIBUTE_SYSTEM;
     add(system);
+    ClientFolder outside = client("../outside", "Evil", GUID_A);
+    outside.folder = "sham";
+    outside.attributes = platform::ATTRIBUTE_HIDDEN;
+    add(outside);
 
     EXPECT_EQ(makeCDlist(nullptr, settings),
               (ClientIndex{{"live", IndexEntry{"live", "L", GUID_A, {}}}}));
+    CerrCapture cerr;
     EXPECT_EQ(ShamClientList(nullptr, settings),
               (ClientIndex{{"hidden", IndexEntry{"hidden", "H", GUID_A, {}}},
                            {"sysid", IndexEntry{"sysid", "S", GUID_B, {"AT"}}}}));
+    EXPECT_NE(cerr.text().find("'../outside' cannot name a folder"), std::string::npos)
+        << cerr.text();
     EXPECT_EQ(makeCDlist(nullptr, settings, settings.DATAPATH + "/h*", false).size(), 1u);
 }
 
@@ -199,14 +215,14 @@ TEST_F(ClientFolders, IndexRebuildReplacesTheOldIndexInOneStep) {
 }
 
 TEST_F(ClientFolders, IdsThatAreNoSingleFolderNameNeverBuildAPath) {
-    ClientFolder sham = client("../outside", "Evil", GUID_A);
-    sham.folder = "sham";
-    sham.attributes = platform::ATTRIBUTE_HIDDEN;
-    add(sham);
+    // A folder name with a drive prefix is possible here; its id matches it, yet is unsafe.
+    ClientFolder drive = client("C:evil", "Evil", GUID_A);
+    drive.folder = "c:evil";
+    add(drive);
+    add(client("fine", "Fine", GUID_B));
     CerrCapture cerr;
-    EXPECT_TRUE(ShamClientList(nullptr, settings).empty());
-    EXPECT_NE(cerr.text().find("'../outside' cannot name a folder"), std::string::npos)
-        << cerr.text();
+    EXPECT_EQ(makeCDlist(nullptr, settings).size(), 1u);
+    EXPECT_NE(cerr.text().find("'C:evil' cannot name a folder"), std::string::npos) << cerr.text();
 
     for (const std::string id : {"..", ".", "a/b", "a\\b", "C:x", ""}) {
         EXPECT_FALSE(is_safe_clientid(id)) << id;
