@@ -35,9 +35,10 @@ class Encoder {
         out_ += EMPTY_MAPPING;
         store();
         auto it = index.begin();
+        std::size_t left = index.size();
         while (it != index.end()) {
-            const std::size_t left = static_cast<std::size_t>(std::distance(it, index.end()));
             const std::size_t group = std::min(left, GROUP_SIZE);
+            left -= group;
             if (group == 1) {
                 entry(it->first, it->second);
                 out_ += SET_ITEM;
@@ -88,24 +89,32 @@ class Encoder {
     }
 
     // Ids and protocol codes: in full and stored the first time, fetched afterwards. Texts
-    // shorter than two bytes are always written in full.
-    void shared_text(const std::string& value) {
+    // shorter than two bytes are always written in full. The memo number, when there is one.
+    std::optional<std::uint32_t> shared_text(const std::string& value, bool remember = true) {
         if (value.size() < 2) {
             text(value);
-            return;
+            return std::nullopt;
         }
         if (const auto known = shared_.find(value); known != shared_.end()) {
             fetch(known->second);
-            return;
+            return known->second;
         }
         text(value);
-        shared_[value] = store();
+        const std::uint32_t number = store();
+        if (remember)
+            shared_[value] = number;
+        return number;
     }
 
     void entry(const std::string& key, const IndexEntry& value) {
-        shared_text(key);
+        // Keys are unique, so the key's own memo number is all the first field needs; only the
+        // protocol codes (and an id that differs from its key) go through the memo table.
+        const auto key_memo = shared_text(key, false);
         out_ += MARK;
-        shared_text(value.clientid);
+        if (key_memo && value.clientid == key)
+            fetch(*key_memo);
+        else
+            shared_text(value.clientid);
         text(value.fullname);
         text(value.xguid);
         out_ += EMPTY_LIST;
@@ -403,7 +412,8 @@ class Decoder {
                     return {std::nullopt, error_};
                 entry.protocols.emplace_back(text->text);
             }
-            index[std::string(key->text)] = std::move(entry);
+            // The writer emits keys in order, so the end is nearly always the right place.
+            index.insert_or_assign(index.end(), std::string(key->text), std::move(entry));
         }
         return {std::move(index), {}};
     }
