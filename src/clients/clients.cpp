@@ -99,8 +99,47 @@ Backfill backfill(const std::string& path) {
     return write_record(path, record) ? Backfill::written : Backfill::not_written;
 }
 
-bool has_stages(const std::string& folder) {
-    return !platform::list_folder(folder, "Stages.*").empty();
+// The names in `folder` in byte order, without those that begin with ".".
+std::vector<std::string> names_in(const fs::path& folder) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        std::string name = it->path().filename().string();
+        if (name.front() != '.')
+            names.push_back(std::move(name));
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The entry of `names` that `wanted` denotes: its exact spelling, else the first in byte order
+// that is the same without regard to letter case.
+const std::string* find_name(const std::vector<std::string>& names, std::string_view wanted) {
+    const std::string* found = nullptr;
+    for (const auto& name : names) {
+        if (name == wanted)
+            return &name;
+        if (!found && platform::same_name(name, wanted))
+            found = &name;
+    }
+    return found;
+}
+
+bool has_stages(const fs::path& folder) {
+    for (const auto& name : names_in(folder))
+        if (platform::name_matches(name, "Stages.*"))
+            return true;
+    return false;
+}
+
+// The protocol classes whose sub-folder holds an entry named "Stages.*".
+std::vector<std::string> protocol_classes(const fs::path& folder,
+                                          const std::vector<std::string>& names) {
+    std::vector<std::string> present;
+    for (const auto code : PROTOCOL_CLASSES)
+        if (const std::string* sub = find_name(names, code); sub && has_stages(folder / *sub))
+            present.emplace_back(code);
+    return present;
 }
 
 struct Scan {
@@ -111,6 +150,7 @@ struct Scan {
 struct Candidate {
     std::string key; // the folder name lower-cased, the order of the scan
     std::string name;
+    fs::path path; // the folder on this system
 };
 
 std::vector<Candidate> client_folders(const std::string& folder, std::string_view names,
@@ -124,7 +164,7 @@ std::vector<Candidate> client_folders(const std::string& folder, std::string_vie
         const unsigned bits = platform::folder_attributes(where / name);
         const bool sham = (bits & (platform::ATTRIBUTE_HIDDEN | platform::ATTRIBUTE_SYSTEM)) != 0;
         if (sham != live)
-            kept.push_back({lower(name), std::move(name)});
+            kept.push_back({lower(name), name, where / name});
     }
     std::sort(kept.begin(), kept.end(),
               [](const Candidate& a, const Candidate& b) { return a.key < b.key; });
@@ -134,8 +174,14 @@ std::vector<Candidate> client_folders(const std::string& folder, std::string_vie
 // The entry of one client folder, or nothing when the folder holds no client of this scan.
 std::optional<IndexEntry> scan_client(const std::string& folder, const Candidate& candidate,
                                       bool live, bool& backfilled) {
-    const auto record = GetClientFile(folder);
-    if (!record)
+    // One listing of the client folder finds the record and the protocol sub-folders.
+    const auto names = names_in(candidate.path);
+    const std::string* record_name = find_name(names, RECORD_NAME);
+    if (!record_name)
+        return std::nullopt;
+    const std::string record_path = join(folder, *record_name);
+    const auto record = ReadClientFile(record_path);
+    if (!record || !record->count("client.clientid"))
         return std::nullopt;
     const std::string id = record->at("client.clientid");
     if (live && lower(id) != candidate.key)
@@ -150,16 +196,14 @@ std::optional<IndexEntry> scan_client(const std::string& folder, const Candidate
         entry.xguid = *guid;
     } else {
         try {
-            backfilled |= backfill(join(folder, RECORD_NAME)) == Backfill::written;
+            backfilled |= backfill(record_path) == Backfill::written;
         } catch (const std::exception&) {
             // The record changed under the scan; it is listed without a GUID.
         }
-        if (const auto again = GetClientFile(folder))
+        if (const auto again = ReadClientFile(record_path))
             entry.xguid = value_of(*again, "client.xguid").value_or("Unknown");
     }
-    for (const auto code : PROTOCOL_CLASSES)
-        if (has_stages(join(folder, code)))
-            entry.protocols.emplace_back(code);
+    entry.protocols = protocol_classes(candidate.path, names);
     return entry;
 }
 
