@@ -105,6 +105,7 @@ TEST_F(ClientFolders, LiveScanListsClientsWhoseRecordNamesTheirFolder) {
     bare.fullname.reset();
     bare.empty_protocols = {"SMR", "AT"}; // sub-folders without any "Stages." entry
     add(bare);
+    add(client("carol", "Carol", GUID_A, {"exp", "smr"})); // sub-folders in any letter case
     fs::create_directories(data.path() / "nofile");
     write_file(data.path() / "stray.txt", "not a folder");
 
@@ -112,6 +113,7 @@ TEST_F(ClientFolders, LiveScanListsClientsWhoseRecordNamesTheirFolder) {
         {"abc", IndexEntry{"abc", "Abe Cee", GUID_B, {}}},
         {"alex", IndexEntry{"alex", "Alex Sample", GUID_A, {"SMR", "EXP"}}},
         {"bare", IndexEntry{"bare", "", GUID_B, {}}},
+        {"carol", IndexEntry{"carol", "Carol", GUID_A, {"SMR", "EXP"}}},
     };
     RecordingProgress progress;
     EXPECT_EQ(makeCDlist(&progress, settings), expected);
