@@ -57,11 +57,11 @@ int numsort(std::string_view a, std::string_view b);
 // first word "rem" in any letter case.
 bool _iscommentline(std::string_view line);
 
-// Key order of the leftover phase of the writer.
+// Key order of the leftover phase of the writer; sections and options are written in byte order
+// unless the sections are to follow their leading numbers.
 enum class SortMode {
-    none,    // any order
-    numeric, // leading numbers by value (numsort), then the section's options in byte order
     bytes,   // byte order
+    numeric, // sections by leading number (numsort), each section's options in byte order
 };
 
 // Writes `mapping` to `out` and returns the number of misnamed keys (never written). When the
@@ -69,7 +69,7 @@ enum class SortMode {
 // sections and options are kept, values are replaced in place, options and sections the mapping
 // no longer holds are dropped. Everything left is appended afresh, each section after an empty
 // line. A value holding line breaks is written as continuation lines. Stream failures throw.
-int WriteConfigFD(std::ostream& out, const Mapping& mapping, SortMode sort = SortMode::none);
+int WriteConfigFD(std::ostream& out, const Mapping& mapping, SortMode sort = SortMode::bytes);
 
 // Writes `mapping` afresh (no merge) to `newname`, or, without one, in place of the file named
 // by its "__filename": the new content goes to that path followed by "$$" and then replaces the
@@ -77,6 +77,6 @@ int WriteConfigFD(std::ostream& out, const Mapping& mapping, SortMode sort = Sor
 // -1 when there is no file to replace, -3 when the new file cannot be written in full; with
 // `raise` set those two failures throw std::runtime_error instead.
 int WriteConfig(const Mapping& mapping, const std::optional<std::string>& newname = std::nullopt,
-                SortMode sort = SortMode::none, bool raise = false);
+                SortMode sort = SortMode::bytes, bool raise = false);
 
 } // namespace clients
