@@ -13,5 +13,6 @@ constexpr int EXIT_BAD_USAGE = 2;
 void add_raw_info(CLI::App& app, int& status);
 void add_sum_info(CLI::App& app, int& status);
 void add_list(CLI::App& app, int& status);
+void add_clients(CLI::App& app, int& status);
 
 } // namespace cli

@@ -14,6 +14,7 @@ int main(int argc, char** argv) {
     cli::add_raw_info(app, status);
     cli::add_sum_info(app, status);
     cli::add_list(app, status);
+    cli::add_clients(app, status);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {

@@ -1,0 +1,397 @@
+#include "clients/clients.hpp"
+
+#include "clients/guid.hpp"
+#include "platform/folderattr.hpp"
+#include "platform/names.hpp"
+#include "platform/replacefile.hpp"
+
+#include <algorithm>
+#include <ctime>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace clients {
+
+namespace {
+
+const std::string SCAN_MESSAGE = "Busy examining client files...";
+const std::string INDEX_NAME = "Clients.index";
+const std::string RECORD_NAME = "Client.";
+const std::string NEW_RECORD_NAME = "CLIENT.";
+
+// Opens the progress display for the life of a scan, also when the scan throws.
+class Busy {
+  public:
+    Busy(Progress* progress, const std::string& message) : progress_(progress) {
+        if (progress_)
+            progress_->open(message);
+    }
+    ~Busy() {
+        if (progress_)
+            progress_->close();
+    }
+    Busy(const Busy&) = delete;
+    Busy& operator=(const Busy&) = delete;
+
+  private:
+    Progress* progress_;
+};
+
+std::string lower(std::string_view text) {
+    std::string out(text);
+    std::transform(out.begin(), out.end(), out.begin(), platform::fold_case);
+    return out;
+}
+
+std::string join(const std::string& folder, std::string_view name) {
+    if (folder.empty() || platform::is_separator(folder.back()))
+        return folder + std::string(name);
+    return folder + "/" + std::string(name);
+}
+
+std::optional<std::string> value_of(const Mapping& mapping, const std::string& key) {
+    const auto found = mapping.find(key);
+    if (found == mapping.end())
+        return std::nullopt;
+    return found->second;
+}
+
+std::string index_path(const app::FolderSettings& settings) {
+    return join(settings.DATAPATH, INDEX_NAME);
+}
+
+// The record in its written form replaces the file at `path` in one step.
+bool write_record(const std::string& path, const Mapping& record) {
+    std::ostringstream text;
+    WriteConfigFD(text, record);
+    const fs::path target = platform::resolve_path(path);
+    if (platform::replace_file(target, target.string() + "$$", text.str(), true))
+        return true;
+    std::cerr << "cannot write client record " << path << "\n";
+    return false;
+}
+
+bool write_index(const app::FolderSettings& settings, const ClientIndex& index) {
+    const std::string path = index_path(settings);
+    const fs::path target = platform::resolve_path(path);
+    const fs::path work = platform::resolve_path(path + "WORK");
+    if (platform::replace_file(target, work, encode_index(index), false))
+        return true;
+    std::cerr << "cannot write client index " << path << "\n";
+    return false;
+}
+
+enum class Backfill { had_guid, written, no_clientid, not_written };
+
+// Gives the record at `path` a GUID when it has none, rewriting it in the fresh form.
+Backfill backfill(const std::string& path) {
+    Mapping record = LoadConfig(path);
+    if (!record.count("client.clientid"))
+        return Backfill::no_clientid;
+    if (record.count("client.xguid"))
+        return Backfill::had_guid;
+    record["client.xguid"] = *xconvert(getGUID());
+    record.erase("__filename"); // the record's own file is replaced, never merged with itself
+    return write_record(path, record) ? Backfill::written : Backfill::not_written;
+}
+
+// The names in `folder` in byte order, without those that begin with ".".
+std::vector<std::string> names_in(const fs::path& folder) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        std::string name = it->path().filename().string();
+        if (name.front() != '.')
+            names.push_back(std::move(name));
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The entry of `names` that `wanted` denotes: its exact spelling, else the first in byte order
+// that is the same without regard to letter case.
+const std::string* find_name(const std::vector<std::string>& names, std::string_view wanted) {
+    const std::string* found = nullptr;
+    for (const auto& name : names) {
+        if (name == wanted)
+            return &name;
+        if (!found && platform::same_name(name, wanted))
+            found = &name;
+    }
+    return found;
+}
+
+bool has_stages(const fs::path& folder) {
+    for (const auto& name : names_in(folder))
+        if (platform::name_matches(name, "Stages.*"))
+            return true;
+    return false;
+}
+
+// The protocol classes whose sub-folder holds an entry named "Stages.*".
+std::vector<std::string> protocol_classes(const fs::path& folder,
+                                          const std::vector<std::string>& names) {
+    std::vector<std::string> present;
+    for (const auto code : PROTOCOL_CLASSES)
+        if (const std::string* sub = find_name(names, code); sub && has_stages(folder / *sub))
+            present.emplace_back(code);
+    return present;
+}
+
+struct Scan {
+    ClientIndex index;
+    bool backfilled = false; // some record got a GUID, so the index on disk is stale
+};
+
+struct Candidate {
+    std::string key; // the folder name lower-cased, the order of the scan
+    std::string name;
+    fs::path path; // the folder on this system
+};
+
+std::vector<Candidate> client_folders(const std::string& folder, std::string_view names,
+                                      bool live) {
+    const fs::path where = platform::resolve_path(folder);
+    std::vector<Candidate> kept;
+    for (auto& name : platform::list_folder(folder, names)) {
+        std::error_code ec;
+        if (!fs::is_directory(where / name, ec))
+            continue;
+        const unsigned bits = platform::folder_attributes(where / name);
+        const bool sham = (bits & (platform::ATTRIBUTE_HIDDEN | platform::ATTRIBUTE_SYSTEM)) != 0;
+        if (sham != live)
+            kept.push_back({lower(name), name, where / name});
+    }
+    std::sort(kept.begin(), kept.end(),
+              [](const Candidate& a, const Candidate& b) { return a.key < b.key; });
+    return kept;
+}
+
+// The entry of one client folder, or nothing when the folder holds no client of this scan.
+std::optional<IndexEntry> scan_client(const std::string& folder, const Candidate& candidate,
+                                      bool live, bool& backfilled) {
+    // One listing of the client folder finds the record and the protocol sub-folders.
+    const auto names = names_in(candidate.path);
+    const std::string* record_name = find_name(names, RECORD_NAME);
+    if (!record_name)
+        return std::nullopt;
+    const std::string record_path = join(folder, *record_name);
+    const auto record = ReadClientFile(record_path);
+    if (!record || !record->count("client.clientid"))
+        return std::nullopt;
+    const std::string id = record->at("client.clientid");
+    if (live && lower(id) != candidate.key)
+        return std::nullopt;
+    if (!is_safe_clientid(id)) {
+        std::cerr << "client folder " << folder << " skipped: its client id '" << id
+                  << "' cannot name a folder\n";
+        return std::nullopt;
+    }
+    IndexEntry entry{id, value_of(*record, "client.fullname").value_or(""), "Unknown", {}};
+    if (const auto guid = value_of(*record, "client.xguid")) {
+        entry.xguid = *guid;
+    } else {
+        try {
+            backfilled |= backfill(record_path) == Backfill::written;
+        } catch (const std::exception&) {
+            // The record changed under the scan; it is listed without a GUID.
+        }
+        if (const auto again = ReadClientFile(record_path))
+            entry.xguid = value_of(*again, "client.xguid").value_or("Unknown");
+    }
+    entry.protocols = protocol_classes(candidate.path, names);
+    return entry;
+}
+
+// One pass over the client folders. Back-fills are noted, never followed by a rebuild here.
+Scan scan_folders(Progress* progress, const app::FolderSettings& settings,
+                  const std::optional<std::string>& pattern, bool live) {
+    const Busy busy(progress, SCAN_MESSAGE);
+    const std::string full = pattern ? *pattern : settings.DATAPATH + "\\*";
+    // The folder is everything before the last separator ("." without one, the root folder
+    // for "/x*"); the name pattern is the rest.
+    const auto split = std::find_if(full.rbegin(), full.rend(), platform::is_separator);
+    const auto names_begin = split.base();
+    std::string folder(full.begin(), names_begin);
+    if (folder.size() > 1)
+        folder.pop_back();
+    if (folder.empty())
+        folder = ".";
+    const std::string names(names_begin, full.end());
+    Scan scan;
+    for (const auto& candidate : client_folders(folder, names, live)) {
+        const std::string client_folder = join(folder, candidate.name);
+        if (auto entry = scan_client(client_folder, candidate, live, scan.backfilled))
+            scan.index[entry->clientid] = std::move(*entry);
+    }
+    return scan;
+}
+
+ClientIndex rebuild_index(Progress* progress, const app::FolderSettings& settings) {
+    Scan scan = scan_folders(progress, settings, std::nullopt, true);
+    write_index(settings, scan.index);
+    return std::move(scan.index);
+}
+
+std::optional<std::string> read_bytes(const fs::path& path) {
+    std::error_code ec;
+    if (!fs::is_regular_file(path, ec))
+        return std::nullopt;
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return std::nullopt;
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad())
+        return std::nullopt;
+    return bytes;
+}
+
+std::string today_text() {
+    const std::time_t now = std::time(nullptr);
+    char text[16];
+    std::strftime(text, sizeof text, "%Y%m%d", std::localtime(&now));
+    return text;
+}
+
+} // namespace
+
+bool is_safe_clientid(std::string_view id) {
+    return id.find_first_not_of('.') != std::string_view::npos &&
+           id.find_first_of(std::string_view("/\\:\0", 4)) == std::string_view::npos;
+}
+
+std::optional<ClientRecord> GetClientFile(const std::string& folder) {
+    auto record = ReadClientFile(join(folder, RECORD_NAME));
+    if (!record || !record->count("client.clientid"))
+        return std::nullopt;
+    return record;
+}
+
+std::optional<ClientRecord> ReadClientFile(const std::string& path) {
+    try {
+        return LoadConfig(path);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+int WriteClientFile(ClientRecord& record, const app::FolderSettings& settings,
+                    const std::optional<std::string>& target) {
+    record.erase("pcode");
+    std::string path;
+    if (target) {
+        path = *target;
+    } else {
+        const auto id = value_of(record, "client.clientid");
+        if (!id || !is_safe_clientid(*id)) {
+            std::cerr << "client record not written: its client id cannot name a folder\n";
+            return 1;
+        }
+        path = join(join(settings.DATAPATH, *id), NEW_RECORD_NAME);
+    }
+    Mapping content = record;
+    if (const auto source = value_of(record, "__filename")) {
+        std::error_code ec;
+        if (fs::equivalent(platform::resolve_path(*source), platform::resolve_path(path), ec))
+            content.erase("__filename"); // rewritten in place: the fresh form, as always
+    }
+    return write_record(path, content) ? 0 : 1;
+}
+
+ClientIndex makeCDlist(Progress* progress, const app::FolderSettings& settings,
+                       const std::optional<std::string>& pattern, bool live) {
+    Scan scan = scan_folders(progress, settings, pattern, live);
+    if (scan.backfilled) {
+        // The index must list the new GUIDs. A live scan of the whole data folder is the index
+        // itself; any other scan needs one more pass.
+        if (live && !pattern)
+            write_index(settings, scan.index);
+        else
+            rebuild_index(nullptr, settings);
+    }
+    return std::move(scan.index);
+}
+
+ClientIndex ShamClientList(Progress* progress, const app::FolderSettings& settings) {
+    return makeCDlist(progress, settings, std::nullopt, false);
+}
+
+void NewClientIndexNeeded(Progress* progress, const app::FolderSettings& settings, bool force) {
+    if (force) {
+        rebuild_index(progress, settings);
+        return;
+    }
+    const fs::path path = platform::resolve_path(index_path(settings));
+    std::error_code ec;
+    if (!fs::is_directory(fs::symlink_status(path, ec)))
+        fs::remove(path, ec);
+}
+
+ClientIndex _loadCdict(Progress* progress, const app::FolderSettings& settings) {
+    if (const auto path = platform::find_path(index_path(settings)))
+        if (const auto bytes = read_bytes(*path))
+            if (auto decoded = decode_index(*bytes); decoded.index)
+                return std::move(*decoded.index);
+    // Missing or damaged: rebuilt as if it had never been there.
+    return rebuild_index(progress, settings);
+}
+
+int _updateGUIDentry(const std::string& path, const app::FolderSettings& settings) {
+    switch (backfill(path)) {
+    case Backfill::no_clientid:
+        return 2;
+    case Backfill::not_written:
+        return 3;
+    case Backfill::written:
+        rebuild_index(nullptr, settings);
+        return 0;
+    case Backfill::had_guid:
+        break;
+    }
+    return 0;
+}
+
+int UpdateClientGUIDEntry(const std::string& id, const app::FolderSettings& settings) {
+    if (!is_safe_clientid(id))
+        return 1;
+    const std::string path = join(join(settings.DATAPATH, id), NEW_RECORD_NAME);
+    if (!platform::find_path(path))
+        return 1;
+    return _updateGUIDentry(path, settings);
+}
+
+std::optional<ClientRecord> CreateNewClientEntry(const std::string& id, const std::string& fullname,
+                                                 const std::string& dateofbirth,
+                                                 const std::string& sex,
+                                                 const app::FolderSettings& settings,
+                                                 const std::optional<std::string>& remark) {
+    if (!is_safe_clientid(id))
+        return std::nullopt;
+    const std::string folder = join(settings.DATAPATH, id);
+    std::error_code ignored; // the folder may exist already
+    fs::create_directory(platform::resolve_path(folder), ignored);
+    const std::string path = join(folder, NEW_RECORD_NAME);
+    if (platform::find_path(path)) {
+        std::cerr << "client record " << path << " exists already; not replaced\n";
+        return std::nullopt;
+    }
+    ClientRecord record{
+        {"client.clientid", id},
+        {"client.fullname", fullname},
+        {"client.dateofbirth", dateofbirth},
+        {"client.biologicalsex", sex},
+        {"client.xguid", *xconvert(getGUID())},
+        {"Info.OriginDate", today_text()},
+    };
+    if (remark)
+        record["Info.Remark"] = *remark;
+    if (!write_record(path, record))
+        return std::nullopt;
+    return record;
+}
+
+} // namespace clients

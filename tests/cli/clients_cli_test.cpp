@@ -1,0 +1,42 @@
+#include "clientbuilder.hpp"
+#include "run_program.hpp"
+#include "tempfolder.hpp"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+
+using testsupport::client;
+using testsupport::run_program;
+
+TEST(TamrelAvgClients, PrintsTheIndexAsJsonAndWritesItWhenMissing) {
+    testsupport::TempFolder data;
+    testsupport::write_client_folder(
+        data.path(), client("alex", "Alex Sample", "18DJQFAEBVM7P34V1QFJLESCBL", {"SMR", "EXP"}));
+    testsupport::write_client_folder(data.path(), client("zoe", "Zo\xEB Q"));
+
+    const auto result = run_program(TAMREL_AVG, {"clients", data.path().string()});
+    ASSERT_EQ(result.status, 0) << result.errors;
+    const auto json = nlohmann::json::parse(result.output);
+    EXPECT_EQ(json["alex"], nlohmann::json::parse(
+                                R"(["alex", "Alex Sample", "18DJQFAEBVM7P34V1QFJLESCBL",
+                                    ["SMR", "EXP"]])"));
+    EXPECT_EQ(json["zoe"][1], "Zo\xC3\xAB Q");
+    const std::string guid = json["zoe"][2];
+    EXPECT_EQ(guid.size(), 26u) << "a record without a GUID gets one";
+    EXPECT_EQ(json["zoe"][3], nlohmann::json::array());
+    EXPECT_TRUE(std::filesystem::exists(data.path() / "Clients.index"));
+
+    const auto again = run_program(TAMREL_AVG, {"clients", data.path().string()});
+    EXPECT_EQ(again.output, result.output) << "read back from Clients.index";
+}
+
+TEST(TamrelAvgClients, AFolderThatCannotBeReadIsStatusOne) {
+    testsupport::TempFolder data;
+    const std::string missing = data / "missing";
+    const auto result = run_program(TAMREL_AVG, {"clients", missing});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.errors.find(missing), std::string::npos) << result.errors;
+    EXPECT_EQ(run_program(TAMREL_AVG, {"clients"}).status, 2);
+}

@@ -1,0 +1,350 @@
+#include "clients/clients.hpp"
+
+#include "clientbuilder.hpp"
+#include "clients/guid.hpp"
+#include "platform/folderattr.hpp"
+#include "tempfolder.hpp"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <iostream>
+#include <sstream>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace clients;
+using testsupport::client;
+using testsupport::ClientFolder;
+using testsupport::read_file;
+using testsupport::TempFolder;
+using testsupport::write_client_folder;
+using testsupport::write_file;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string GUID_A = "18DJQFAEBVM7P34V1QFJLESCBL";
+const std::string GUID_B = "00000000000000000000000004";
+
+// Captures what the code under test writes to std::cerr.
+class CerrCapture {
+  public:
+    CerrCapture() : old_(std::cerr.rdbuf(text_.rdbuf())) {}
+    ~CerrCapture() { std::cerr.rdbuf(old_); }
+    std::string text() const { return text_.str(); }
+
+  private:
+    std::ostringstream text_;
+    std::streambuf* old_;
+};
+
+struct RecordingProgress : Progress {
+    void open(const std::string& message) override { calls.push_back("open " + message); }
+    void close() override { calls.push_back("close"); }
+    std::vector<std::string> calls;
+};
+
+class ClientFolders : public ::testing::Test {
+  protected:
+    void add(const ClientFolder& c) {
+        EXPECT_TRUE(write_client_folder(data.path(), c)) << "attributes of " << c.folder;
+    }
+    // Whether folders here can carry the hidden and system bits.
+    bool attributes_kept() const {
+        const fs::path probe = data.path() / "probe";
+        fs::create_directory(probe);
+        const bool kept = platform::set_folder_attributes(probe, platform::ATTRIBUTE_HIDDEN);
+        fs::remove(probe);
+        return kept;
+    }
+    fs::path record_of(const std::string& folder) const { return data.path() / folder / "CLIENT"; }
+    fs::path index_file() const { return data.path() / "Clients.index"; }
+    ClientIndex index_on_disk() const {
+        const auto bytes = read_file(index_file());
+        if (!bytes)
+            return {};
+        return decode_index(*bytes).index.value_or(ClientIndex{{"undecodable", {}}});
+    }
+
+    TempFolder data;
+    app::FolderSettings settings{data.path().string(), "", "", "", {}};
+};
+
+bool is_compressed_guid(const std::string& text) {
+    return text.size() == 26 && text.find_first_not_of(conversion) == std::string::npos;
+}
+
+} // namespace
+
+TEST_F(ClientFolders, AnEmptyDataFolderGivesTheEmptyIndexFile) {
+    EXPECT_TRUE(_loadCdict(nullptr, settings).empty());
+    EXPECT_EQ(read_file(index_file()), std::string("\x7D\x71\x01\x2E"));
+}
+
+TEST_F(ClientFolders, LiveScanListsClientsWhoseRecordNamesTheirFolder) {
+    add(client("alex", "Alex Sample", GUID_A, {"SMR", "EXP"}));
+    ClientFolder upper = client("abc", "Abe Cee", GUID_B);
+    upper.folder = "ABC";
+    add(upper);
+    ClientFolder other = client("someone", "X", GUID_B);
+    other.folder = "elsewhere";
+    add(other);
+    ClientFolder no_id = client("noid", "X", GUID_B);
+    no_id.clientid.reset();
+    add(no_id);
+    ClientFolder broken = client("broken", "X", GUID_B);
+    broken.extra = "not an option line\n";
+    add(broken);
+    ClientFolder bare = client("bare", "", GUID_B);
+    bare.fullname.reset();
+    bare.empty_protocols = {"SMR", "AT"}; // sub-folders without any "Stages." entry
+    add(bare);
+    add(client("carol", "Carol", GUID_A, {"exp", "smr"})); // sub-folders in any letter case
+    fs::create_directories(data.path() / "nofile");
+    write_file(data.path() / "stray.txt", "not a folder");
+
+    const ClientIndex expected{
+        {"abc", IndexEntry{"abc", "Abe Cee", GUID_B, {}}},
+        {"alex", IndexEntry{"alex", "Alex Sample", GUID_A, {"SMR", "EXP"}}},
+        {"bare", IndexEntry{"bare", "", GUID_B, {}}},
+        {"carol", IndexEntry{"carol", "Carol", GUID_A, {"SMR", "EXP"}}},
+    };
+    RecordingProgress progress;
+    EXPECT_EQ(makeCDlist(&progress, settings), expected);
+    EXPECT_EQ(progress.calls,
+              (std::vector<std::string>{"open Busy examining client files...", "close"}));
+    EXPECT_FALSE(fs::exists(index_file())) << "a scan without back-fills writes no index";
+
+    EXPECT_EQ(_loadCdict(nullptr, settings), expected);
+    EXPECT_EQ(index_on_disk(), expected);
+}
+
+TEST_F(ClientFolders, HiddenAndSystemFoldersAreOnlyInTheShamList) {
+    if (!attributes_kept())
+        GTEST_SKIP() << "this file system keeps no folder attributes (user.DOSATTRIB)";
+    add(client("live", "L", GUID_A));
+    ClientFolder hidden = client("hidden", "H", GUID_A);
+    hidden.attributes = platform::ATTRIBUTE_HIDDEN;
+    add(hidden);
+    ClientFolder system = client("sysid", "S", GUID_B, {"AT"});
+    system.folder = "system"; // a sham scan does not hold the id to the folder name
+    system.attributes = platform::ATTRIBUTE_SYSTEM;
+    add(system);
+    ClientFolder outside = client("../outside", "Evil", GUID_A);
+    outside.folder = "sham";
+    outside.attributes = platform::ATTRIBUTE_HIDDEN;
+    add(outside);
+
+    EXPECT_EQ(makeCDlist(nullptr, settings),
+              (ClientIndex{{"live", IndexEntry{"live", "L", GUID_A, {}}}}));
+    CerrCapture cerr;
+    EXPECT_EQ(ShamClientList(nullptr, settings),
+              (ClientIndex{{"hidden", IndexEntry{"hidden", "H", GUID_A, {}}},
+                           {"sysid", IndexEntry{"sysid", "S", GUID_B, {"AT"}}}}));
+    EXPECT_NE(cerr.text().find("'../outside' cannot name a folder"), std::string::npos)
+        << cerr.text();
+    EXPECT_EQ(makeCDlist(nullptr, settings, settings.DATAPATH + "/h*", false).size(), 1u);
+}
+
+TEST_F(ClientFolders, BackFillRewritesTheRecordFreshAndTheIndexListsTheNewGuid) {
+    ClientFolder first = client("first", "One");
+    first.extra = "# a comment\n[Info]\nRemark = kept ; inline\n[DEFAULT]\nshared=%(x)s\nx=1\n";
+    add(first);
+    add(client("second", "Two", "", {"AT"}));
+    add(client("third", "Three", GUID_A));
+
+    const ClientIndex scanned = makeCDlist(nullptr, settings);
+    ASSERT_EQ(scanned.size(), 3u);
+    const std::string guid = scanned.at("first").xguid;
+    EXPECT_TRUE(is_compressed_guid(guid)) << guid;
+    EXPECT_TRUE(is_compressed_guid(scanned.at("second").xguid));
+    EXPECT_EQ(scanned.at("third").xguid, GUID_A);
+    EXPECT_EQ(index_on_disk(), scanned) << "one rebuild after the scan lists every new GUID";
+
+    // Fresh form: an empty line first, lower-case headers, no comments, defaults copied in.
+    EXPECT_EQ(read_file(record_of("first")),
+              "\n[client]\nclientid=first\nfullname=One\nshared=1\nx=1\nxguid=" + guid +
+                  "\n\n[info]\nremark=kept\nshared=1\nx=1\n");
+    EXPECT_FALSE(fs::exists(data.path() / "first" / "CLIENT$$"));
+    EXPECT_FALSE(fs::exists(data.path() / "Clients.indexWORK"));
+
+    EXPECT_EQ(makeCDlist(nullptr, settings), scanned) << "a GUID once written never changes";
+}
+
+TEST_F(ClientFolders, DamagedIndexFilesAreRebuiltAsIfMissing) {
+    add(client("alex", "Alex", GUID_A));
+    const ClientIndex expected{{"alex", IndexEntry{"alex", "Alex", GUID_A, {}}}};
+    for (const std::string& damaged : {std::string("garbage"), std::string("]."),
+                                       std::string("}U\x02"
+                                                   "abU\x01xs."),
+                                       std::string("\x7D\x71\x01")}) {
+        write_file(index_file(), damaged);
+        EXPECT_EQ(_loadCdict(nullptr, settings), expected);
+        EXPECT_EQ(index_on_disk(), expected);
+    }
+    fs::remove(index_file());
+    fs::create_directory(index_file()); // exists, cannot be read, cannot be replaced
+    CerrCapture cerr;
+    EXPECT_EQ(_loadCdict(nullptr, settings), expected);
+    EXPECT_NE(cerr.text().find("cannot write client index"), std::string::npos);
+}
+
+TEST_F(ClientFolders, IndexRebuildReplacesTheOldIndexInOneStep) {
+    add(client("alex", "Alex", GUID_A));
+    write_file(index_file(), encode_index({}));
+    NewClientIndexNeeded(nullptr, settings, true);
+    EXPECT_EQ(index_on_disk().size(), 1u);
+
+    // The work file cannot be made: the old index stays as it was.
+    const std::string before = *read_file(index_file());
+    add(client("bob", "Bob", GUID_B));
+    fs::create_directory(data.path() / "Clients.indexWORK");
+    {
+        CerrCapture cerr;
+        NewClientIndexNeeded(nullptr, settings, true);
+    }
+    EXPECT_EQ(read_file(index_file()), before);
+    fs::remove(data.path() / "Clients.indexWORK");
+
+    NewClientIndexNeeded(nullptr, settings, false);
+    EXPECT_FALSE(fs::exists(index_file()));
+}
+
+TEST_F(ClientFolders, IdsThatAreNoSingleFolderNameNeverBuildAPath) {
+    // A folder name with a drive prefix is possible here; its id matches it, yet is unsafe.
+    ClientFolder drive = client("C:evil", "Evil", GUID_A);
+    drive.folder = "c:evil";
+    add(drive);
+    add(client("fine", "Fine", GUID_B));
+    CerrCapture cerr;
+    EXPECT_EQ(makeCDlist(nullptr, settings).size(), 1u);
+    EXPECT_NE(cerr.text().find("'C:evil' cannot name a folder"), std::string::npos) << cerr.text();
+
+    for (const std::string id : {"..", ".", "a/b", "a\\b", "C:x", ""}) {
+        EXPECT_FALSE(is_safe_clientid(id)) << id;
+        EXPECT_EQ(UpdateClientGUIDEntry(id, settings), 1) << id;
+        EXPECT_FALSE(CreateNewClientEntry(id, "N", "01/02/2000", "U", settings)) << id;
+        ClientRecord record{{"client.clientid", id}};
+        EXPECT_EQ(WriteClientFile(record, settings), 1) << id;
+    }
+    EXPECT_FALSE(fs::exists(data.path().parent_path() / "CLIENT"));
+    EXPECT_TRUE(is_safe_clientid("client_7-b"));
+}
+
+TEST_F(ClientFolders, UpdateClientGuidEntryBackFillsOnlyWhatNeedsIt) {
+    ClientFolder no_id = client("noid", "X");
+    no_id.clientid.reset();
+    add(no_id);
+    add(client("has", "Has", GUID_A));
+    add(client("lacks", "Lacks"));
+    const std::string had = *read_file(record_of("has"));
+
+    EXPECT_EQ(UpdateClientGUIDEntry("missing", settings), 1);
+    EXPECT_EQ(UpdateClientGUIDEntry("noid", settings), 2);
+    EXPECT_EQ(UpdateClientGUIDEntry("HAS", settings), 0);
+    EXPECT_EQ(read_file(record_of("has")), had);
+    EXPECT_FALSE(fs::exists(index_file()));
+
+    EXPECT_EQ(UpdateClientGUIDEntry("lacks", settings), 0);
+    const auto record = GetClientFile((data.path() / "lacks").string());
+    ASSERT_TRUE(record);
+    EXPECT_TRUE(is_compressed_guid(record->at("client.xguid")));
+    EXPECT_EQ(index_on_disk().at("lacks").xguid, record->at("client.xguid"));
+}
+
+TEST_F(ClientFolders, WriteClientFileRewritesInPlaceFreshAndMergesElsewhere) {
+    ClientFolder alex = client("alex", "Alex", GUID_A);
+    alex.extra = "; note\n";
+    add(alex);
+    const std::string path = (data.path() / "alex" / "Client.").string();
+    auto record = ReadClientFile(path);
+    ASSERT_TRUE(record);
+    (*record)["pcode"] = "SMR";
+    (*record)["client.fullname"] = "Alex Sample";
+
+    const std::string other = (data.path() / "copy.ini").string();
+    EXPECT_EQ(WriteClientFile(*record, settings, other), 0);
+    EXPECT_FALSE(record->count("pcode"));
+    EXPECT_EQ(read_file(other),
+              "[client]\nclientid=alex\nfullname=Alex Sample\nxguid=" + GUID_A + "\n; note\n");
+
+    EXPECT_EQ(WriteClientFile(*record, settings), 0);
+    EXPECT_EQ(read_file(record_of("alex")),
+              "\n[client]\nclientid=alex\nfullname=Alex Sample\nxguid=" + GUID_A + "\n");
+    EXPECT_FALSE(ReadClientFile((data.path() / "none").string()));
+    EXPECT_FALSE(GetClientFile((data.path() / "none").string()));
+}
+
+TEST_F(ClientFolders, FailedRewritesLeaveTheRecordWhole) {
+    add(client("alex", "Alex"));
+    const std::string before = *read_file(record_of("alex"));
+    fs::create_directory(data.path() / "alex" / "CLIENT$$");
+    CerrCapture cerr;
+    auto record = ReadClientFile((data.path() / "alex" / "CLIENT.").string());
+    ASSERT_TRUE(record);
+    EXPECT_EQ(WriteClientFile(*record, settings), 1);
+    EXPECT_EQ(UpdateClientGUIDEntry("alex", settings), 3);
+    const ClientIndex scanned = makeCDlist(nullptr, settings);
+    EXPECT_EQ(scanned.at("alex").xguid, "Unknown");
+    EXPECT_EQ(read_file(record_of("alex")), before);
+    EXPECT_NE(cerr.text().find("cannot write client record"), std::string::npos);
+}
+
+TEST_F(ClientFolders, BackFillOnAFullDiskLeavesTheRecordWhole) {
+    add(client("alex", "Alex", "", {"SMR"}));
+    const std::string before = *read_file(record_of("alex"));
+    const pid_t child = fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+        // Files may not grow past 8 bytes: the new record cannot be written in full.
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{8, 8};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        std::cerr.rdbuf(nullptr);
+        _exit(UpdateClientGUIDEntry("alex", settings));
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 3);
+    EXPECT_EQ(read_file(record_of("alex")), before);
+    EXPECT_FALSE(fs::exists(data.path() / "alex" / "CLIENT$$"));
+}
+
+TEST_F(ClientFolders, BackFillInAReadOnlyFolderLeavesTheRecordWhole) {
+    if (geteuid() == 0)
+        GTEST_SKIP() << "running as root: a read-only folder does not refuse root's writes";
+    add(client("alex", "Alex"));
+    const std::string before = *read_file(record_of("alex"));
+    chmod((data.path() / "alex").c_str(), 0555);
+    CerrCapture cerr;
+    EXPECT_EQ(UpdateClientGUIDEntry("alex", settings), 3);
+    chmod((data.path() / "alex").c_str(), 0755);
+    EXPECT_EQ(read_file(record_of("alex")), before);
+}
+
+TEST_F(ClientFolders, CreateNewClientEntryWritesAFreshRecordAndNeverReplacesOne) {
+    const auto created =
+        CreateNewClientEntry("newbie", "New Client", "02/03/1990", "F", settings, "first visit");
+    ASSERT_TRUE(created);
+    EXPECT_FALSE(created->count("__filename"));
+    EXPECT_TRUE(is_compressed_guid(created->at("client.xguid")));
+    EXPECT_EQ(created->at("Info.OriginDate").size(), 8u);
+    const auto loaded = GetClientFile((data.path() / "newbie").string());
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(loaded->at("client.fullname"), "New Client");
+    EXPECT_EQ(loaded->at("client.biologicalsex"), "F");
+    EXPECT_EQ(loaded->at("info.remark"), "first visit");
+    EXPECT_EQ(read_file(record_of("newbie"))->substr(0, 2), "\n[");
+
+    const std::string before = *read_file(record_of("newbie"));
+    CerrCapture cerr;
+    EXPECT_FALSE(CreateNewClientEntry("NEWBIE", "Other", "", "U", settings));
+    EXPECT_EQ(read_file(record_of("newbie")), before);
+}
