@@ -54,8 +54,10 @@ std::optional<std::string> convertx(std::string_view compressed) {
         for (int shift = 36; shift >= 0; shift -= 4)
             digits += HEX[bits >> shift & 15];
     }
-    return "{" + digits.substr(0, 8) + "-" + digits.substr(8, 4) + "-" + digits.substr(12, 4) +
-           "-" + digits.substr(16, 4) + "-" + digits.substr(20, 12) + "}";
+    std::string text = "{";
+    text += digits.substr(0, 8) + "-" + digits.substr(8, 4) + "-" + digits.substr(12, 4) + "-" +
+            digits.substr(16, 4) + "-" + digits.substr(20, 12) + "}";
+    return text;
 }
 
 } // namespace clients

@@ -30,7 +30,9 @@ Action unpack_action(std::uint16_t code) {
 std::string action_name(unsigned action) {
     if (action < cbAct.size())
         return std::string(cbAct[action]);
-    return "y" + std::to_string(action);
+    std::string name = "y";
+    name += std::to_string(action);
+    return name;
 }
 
 namespace {

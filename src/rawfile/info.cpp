@@ -111,6 +111,16 @@ std::string shortest(double value) {
     return out;
 }
 
+// A leading threshold as "(stream, value)".
+std::string threshold_text(unsigned stream, double value) {
+    std::string text = "(";
+    text += std::to_string(stream);
+    text += ", ";
+    text += shortest(value);
+    text += ")";
+    return text;
+}
+
 } // namespace
 
 std::optional<CommonInfo> _comn_info(std::istream& in, const HEADR& header) {
@@ -126,8 +136,7 @@ std::optional<CommonInfo> _comn_info(std::istream& in, const HEADR& header) {
             break;
         }
         if (event.threshold) {
-            info.first = "(" + std::to_string(event.threshold->stream) + ", " +
-                         shortest(event.threshold->value) + ")";
+            info.first = threshold_text(event.threshold->stream, event.threshold->value);
             break;
         }
     }
