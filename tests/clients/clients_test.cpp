@@ -1,5 +1,6 @@
 #include "clients/clients.hpp"
 
+#include "capture.hpp"
 #include "clientbuilder.hpp"
 #include "clients/guid.hpp"
 #include "platform/folderattr.hpp"
@@ -21,6 +22,7 @@ using namespace clients;
 using testsupport::client;
 using testsupport::ClientFolder;
 using testsupport::read_file;
+using testsupport::StreamCapture;
 using testsupport::TempFolder;
 using testsupport::write_client_folder;
 using testsupport::write_file;
@@ -31,18 +33,6 @@ namespace {
 
 const std::string GUID_A = "18DJQFAEBVM7P34V1QFJLESCBL";
 const std::string GUID_B = "00000000000000000000000004";
-
-// Captures what the code under test writes to std::cerr.
-class CerrCapture {
-  public:
-    CerrCapture() : old_(std::cerr.rdbuf(text_.rdbuf())) {}
-    ~CerrCapture() { std::cerr.rdbuf(old_); }
-    std::string text() const { return text_.str(); }
-
-  private:
-    std::ostringstream text_;
-    std::streambuf* old_;
-};
 
 struct RecordingProgress : Progress {
     void open(const std::string& message) override { calls.push_back("open " + message); }
@@ -143,7 +133,7 @@ TEST_F(ClientFolders, HiddenAndSystemFoldersAreOnlyInTheShamList) {
 
     EXPECT_EQ(makeCDlist(nullptr, settings),
               (ClientIndex{{"live", IndexEntry{"live", "L", GUID_A, {}}}}));
-    CerrCapture cerr;
+    StreamCapture cerr(std::cerr);
     EXPECT_EQ(ShamClientList(nullptr, settings),
               (ClientIndex{{"hidden", IndexEntry{"hidden", "H", GUID_A, {}}},
                            {"sysid", IndexEntry{"sysid", "S", GUID_B, {"AT"}}}}));
@@ -190,7 +180,7 @@ TEST_F(ClientFolders, DamagedIndexFilesAreRebuiltAsIfMissing) {
     }
     fs::remove(index_file());
     fs::create_directory(index_file()); // exists, cannot be read, cannot be replaced
-    CerrCapture cerr;
+    StreamCapture cerr(std::cerr);
     EXPECT_EQ(_loadCdict(nullptr, settings), expected);
     EXPECT_NE(cerr.text().find("cannot write client index"), std::string::npos);
 }
@@ -206,7 +196,7 @@ TEST_F(ClientFolders, IndexRebuildReplacesTheOldIndexInOneStep) {
     add(client("bob", "Bob", GUID_B));
     fs::create_directory(data.path() / "Clients.indexWORK");
     {
-        CerrCapture cerr;
+        StreamCapture cerr(std::cerr);
         NewClientIndexNeeded(nullptr, settings, true);
     }
     EXPECT_EQ(read_file(index_file()), before);
@@ -222,7 +212,7 @@ TEST_F(ClientFolders, IdsThatAreNoSingleFolderNameNeverBuildAPath) {
     drive.folder = "c:evil";
     add(drive);
     add(client("fine", "Fine", GUID_B));
-    CerrCapture cerr;
+    StreamCapture cerr(std::cerr);
     EXPECT_EQ(makeCDlist(nullptr, settings).size(), 1u);
     EXPECT_NE(cerr.text().find("'C:evil' cannot name a folder"), std::string::npos) << cerr.text();
 
@@ -285,7 +275,7 @@ TEST_F(ClientFolders, FailedRewritesLeaveTheRecordWhole) {
     add(client("alex", "Alex"));
     const std::string before = *read_file(record_of("alex"));
     fs::create_directory(data.path() / "alex" / "CLIENT$$");
-    CerrCapture cerr;
+    StreamCapture cerr(std::cerr);
     auto record = ReadClientFile((data.path() / "alex" / "CLIENT.").string());
     ASSERT_TRUE(record);
     EXPECT_EQ(WriteClientFile(*record, settings), 1);
@@ -323,7 +313,7 @@ TEST_F(ClientFolders, BackFillInAReadOnlyFolderLeavesTheRecordWhole) {
     add(client("alex", "Alex"));
     const std::string before = *read_file(record_of("alex"));
     chmod((data.path() / "alex").c_str(), 0555);
-    CerrCapture cerr;
+    StreamCapture cerr(std::cerr);
     EXPECT_EQ(UpdateClientGUIDEntry("alex", settings), 3);
     chmod((data.path() / "alex").c_str(), 0755);
     EXPECT_EQ(read_file(record_of("alex")), before);
@@ -344,7 +334,7 @@ TEST_F(ClientFolders, CreateNewClientEntryWritesAFreshRecordAndNeverReplacesOne)
     EXPECT_EQ(read_file(record_of("newbie"))->substr(0, 2), "\n[");
 
     const std::string before = *read_file(record_of("newbie"));
-    CerrCapture cerr;
+    StreamCapture cerr(std::cerr);
     EXPECT_FALSE(CreateNewClientEntry("NEWBIE", "Other", "", "U", settings));
     EXPECT_EQ(read_file(record_of("newbie")), before);
 }

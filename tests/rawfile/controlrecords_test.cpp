@@ -1,6 +1,6 @@
+#include "capture.hpp"
 #include "rawbuilder.hpp"
 #include "rawfile/controlrecords.hpp"
-#include "rawtest.hpp"
 
 #include <gtest/gtest.h>
 
@@ -124,14 +124,14 @@ TEST(RawCb, OpensAPathAndThrowsWhenItCannot) {
 
 TEST(RawCb, TracesRecordsAboveLevelOne) {
     std::istringstream in(build_raw(two_blocks()).bytes);
-    rawtest::CaptureCout out;
+    testsupport::StreamCapture out(std::cout);
     rawcb(in, 2);
     const std::string text = out.text();
     EXPECT_EQ(text.rfind("now in rawcb\n", 0), 0u) << text;
     EXPECT_NE(text.find("cb @    666 Site  Set    0 C3-A1           "), std::string::npos) << text;
     EXPECT_NE(text.find("cb @    738 DC    undef  1 "), std::string::npos) << text;
     std::istringstream quiet_in(build_raw(two_blocks()).bytes);
-    rawtest::CaptureCout quiet;
+    testsupport::StreamCapture quiet(std::cout);
     rawcb(quiet_in, 1);
     EXPECT_EQ(quiet.text(), "");
 }

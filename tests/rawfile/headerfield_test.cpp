@@ -1,6 +1,6 @@
+#include "capture.hpp"
 #include "rawbuilder.hpp"
 #include "rawfile/headerfield.hpp"
-#include "rawtest.hpp"
 
 #include <gtest/gtest.h>
 
@@ -166,12 +166,12 @@ TEST(RawHeaderField, DiagnosticsAtPrintLevel) {
                           Case{good106.substr(0, 600), "SUBSET", "extra header struct error\n"},
                           Case{good110, "19", ""}}) {
         std::istringstream in(c.bytes);
-        rawtest::CaptureCout out;
+        testsupport::StreamCapture out(std::cout);
         EXPECT_EQ(rawheaderfield(in, c.name, true), std::nullopt);
         EXPECT_EQ(out.text(), c.line);
     }
     std::istringstream in(good110.substr(0, 100));
-    rawtest::CaptureCout quiet;
+    testsupport::StreamCapture quiet(std::cout);
     rawheaderfield(in, "VERSION");
     EXPECT_EQ(quiet.text(), "");
 }

@@ -1,6 +1,6 @@
+#include "capture.hpp"
 #include "rawbuilder.hpp"
 #include "rawfile/streams.hpp"
-#include "rawtest.hpp"
 
 #include <gtest/gtest.h>
 
@@ -108,12 +108,12 @@ TEST(RawReadAmpl, DiagnosticsAtPrintLevel) {
           Case{built.bytes.substr(0, built.streams[0] + 4), 0, "error reading ampl headr block\n"},
           Case{built.bytes.substr(0, built.streams[0] + 16), 0, "error reading sample block "}}) {
         std::istringstream in(c.bytes);
-        rawtest::CaptureCout out;
+        testsupport::StreamCapture out(std::cout);
         EXPECT_EQ(rawreadamplvalues(in, c.stream, false, 1), std::vector<double>{});
         EXPECT_NE(out.text().find(c.line), std::string::npos) << out.text();
     }
     std::istringstream in(built.bytes);
-    rawtest::CaptureCout quiet;
+    testsupport::StreamCapture quiet(std::cout);
     rawreadamplvalues(in, 0);
     rawreadamplvalues(in, 9);
     EXPECT_EQ(quiet.text(), "");

@@ -1,5 +1,6 @@
 #include "summary/sumfile.hpp"
 
+#include "capture.hpp"
 #include "sumbuilder.hpp"
 #include "tempfolder.hpp"
 
@@ -9,6 +10,7 @@
 
 using namespace summary;
 using sumbuilder::SumBuilder;
+using testsupport::printed;
 using testsupport::TempFolder;
 
 namespace {
@@ -24,14 +26,6 @@ std::string session(int version, int seconds) {
     spec.seconds = seconds;
     spec.periods = {};
     return sumbuilder::session(spec);
-}
-
-template <typename Work> std::string printed(Work work) {
-    std::ostringstream captured;
-    auto* old = std::cout.rdbuf(captured.rdbuf());
-    work();
-    std::cout.rdbuf(old);
-    return captured.str();
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "summary/sumfile.hpp"
 
+#include "capture.hpp"
 #include "sumbuilder.hpp"
 #include "tempfolder.hpp"
 
@@ -9,6 +10,7 @@
 
 using namespace summary;
 using sumbuilder::SumBuilder;
+using testsupport::printed;
 
 namespace {
 
@@ -39,15 +41,6 @@ std::string period(int version, std::uint16_t delta_time, std::int8_t streams = 
 SumLoad load(const std::string& bytes, bool details = true, int prt = 0) {
     std::istringstream in(bytes);
     return load_sum_file(in, details, prt, "x.SUM");
-}
-
-// Standard output while `work` runs.
-template <typename Work> std::string printed(Work work) {
-    std::ostringstream captured;
-    auto* old = std::cout.rdbuf(captured.rdbuf());
-    work();
-    std::cout.rdbuf(old);
-    return captured.str();
 }
 
 } // namespace

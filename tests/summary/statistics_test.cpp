@@ -1,5 +1,7 @@
 #include "summary/sumcalc.hpp"
 
+#include "capture.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -109,12 +111,11 @@ TEST(SummaryStatistics, PeriodLookups) {
     EXPECT_EQ(compute_end_period(fobj, 0, 15), 2);
     EXPECT_EQ(compute_end_period(fobj, 13, 19), 0);
 
-    std::ostringstream captured;
-    auto* old = std::cout.rdbuf(captured.rdbuf());
-    compute_end_period(fobj, 13, 19, 1);
-    compute_end_period(fobj, 0, 30, 1);
-    std::cout.rdbuf(old);
-    EXPECT_EQ(captured.str(), "start,end 13 19\n1 5 9\n2 9 12\n3 20 25\nfound pernum 3 0 30\n");
+    const std::string printed = testsupport::printed([&] {
+        compute_end_period(fobj, 13, 19, 1);
+        compute_end_period(fobj, 0, 30, 1);
+    });
+    EXPECT_EQ(printed, "start,end 13 19\n1 5 9\n2 9 12\n3 20 25\nfound pernum 3 0 30\n");
 }
 
 TEST(SummaryStatistics, GroupDeviationCountsInPeriodSecondsWithSign) {
