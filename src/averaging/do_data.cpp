@@ -99,30 +99,38 @@ PeriodFigures average_frames(const Streams& s, std::size_t first, std::size_t en
                              FrameThreshold& threshold) {
     PeriodFigures p;
     double theta_total = 0, beta_total = 0, raw_total = 0, theta_sum = 0, beta_sum = 0;
-    std::optional<std::size_t> holdoff;
+    bool holding = false; // a hold-off is running since frame `holdoff`
+    std::size_t holdoff = 0;
     if (first < end)
         p.threshold = threshold.at(first);
-    for (std::size_t f = first; f < end; ++f) {
-        const double theta = s.theta.at(f), beta = s.beta.at(f), raw = s.raw.at(f);
-        theta_total += theta;
-        beta_total += beta;
-        raw_total += raw;
-        ++p.samp;
-        if (raw >= threshold.at(f)) {
-            holdoff = f;
-            ++p.artifacts;
-            continue;
-        }
-        if (holdoff) {
-            if (f - *holdoff < HOLD_OFF)
+    for (std::size_t f = first; f < end;) {
+        // One threshold per second: the lookup stays out of the per-frame loop.
+        const double limit = threshold.at(f);
+        const std::size_t second_end =
+            std::min(end, (f / FRAMES_PER_SECOND + 1) * FRAMES_PER_SECOND);
+        for (; f < second_end; ++f) {
+            const double theta = s.theta.at(f), beta = s.beta.at(f), raw = s.raw.at(f);
+            theta_total += theta;
+            beta_total += beta;
+            raw_total += raw;
+            ++p.samp;
+            if (raw >= limit) {
+                holding = true;
+                holdoff = f;
+                ++p.artifacts;
                 continue;
-            holdoff.reset();
+            }
+            if (holding) {
+                if (f - holdoff < HOLD_OFF)
+                    continue;
+                holding = false;
+            }
+            ++p.admitted;
+            theta_sum += theta;
+            p.tcnt += theta != 0.0;
+            beta_sum += beta;
+            p.bcnt += beta != 0.0;
         }
-        ++p.admitted;
-        theta_sum += theta;
-        p.tcnt += theta != 0.0;
-        beta_sum += beta;
-        p.bcnt += beta != 0.0;
     }
     p.T = p.tcnt != 0 ? theta_sum / p.tcnt : 0.0;
     p.B = p.bcnt != 0 ? beta_sum / p.bcnt : 0.0;
