@@ -24,10 +24,11 @@ int forced_threshold(const std::optional<std::string_view>& answer) {
         return 0;
     std::string_view text = trimmed(*answer);
     // from_chars takes no "+"; a second sign after it stays and makes the text no number.
-    if (text.starts_with('+'))
+    if (text.starts_with('+')) {
         text.remove_prefix(1);
-    if (text.empty() || text.front() == '+')
-        return 0;
+        if (text.starts_with('+') || text.starts_with('-'))
+            return 0;
+    }
     double value = 0;
     const auto [end, error] =
         std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::general);
