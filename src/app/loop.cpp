@@ -41,8 +41,8 @@ Pass one_pass(LoopDialogs& dialogs, const FolderSettings& settings, const BatchR
     if (listing.empty() || !dialogs.tick_sessions(listing, settings))
         return Pass::go_on;
     const auto answer = dialogs.ask_threshold();
-    const int forced = forced_threshold(answer ? std::optional<std::string_view>(*answer)
-                                               : std::nullopt);
+    const int forced =
+        forced_threshold(answer ? std::optional<std::string_view>(*answer) : std::nullopt);
     std::optional<ReportLines> lines;
     {
         const auto busy = dialogs.open_busy(ticked_files(listing));

@@ -26,10 +26,9 @@ void BusyBar::newstatus(const std::string& path) {
 
 std::optional<std::string> ask_forced_threshold(QWidget* root) {
     bool ok = false;
-    const QString text =
-        QInputDialog::getText(root, "Averaging option",
-                              "Enter forced threshold or zero for session thresh",
-                              QLineEdit::Normal, QString(), &ok);
+    const QString text = QInputDialog::getText(root, "Averaging option",
+                                               "Enter forced threshold or zero for session thresh",
+                                               QLineEdit::Normal, QString(), &ok);
     if (!ok)
         return std::nullopt;
     return text.toLatin1().toStdString();

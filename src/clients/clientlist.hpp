@@ -33,8 +33,7 @@ std::string _makecname(std::string_view clientid, std::string_view name);
 
 // A protocol-mode line: the first three characters of the protocol class code padded to five,
 // then the plain line.
-std::string _makecline(std::string_view protocol, std::string_view clientid,
-                       std::string_view name);
+std::string _makecline(std::string_view protocol, std::string_view clientid, std::string_view name);
 
 // The client list lines in display order (ids by _igsort). The clients come from a scan of
 // `pattern` when given (a sham scan with `shamselect`), from a sham scan of DATAPATH with

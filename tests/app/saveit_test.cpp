@@ -58,9 +58,9 @@ TEST_F(Saving, NumbersCountUpPerFolderAndSkipTakenNames) {
     fs::create_directory(root.path() / "export" / "alex_02_avg.txt");
     testsupport::write_file(root.path() / "export" / "ALEX_03_AVG.TXT", "keep");
     EXPECT_TRUE(saveit("alex", {"c"}, settings, 0).ok());
-    EXPECT_EQ(names("export"), (std::vector<std::string>{"ALEX_03_AVG.TXT", "alex_00_avg.txt",
-                                                         "alex_01_avg.txt", "alex_02_avg.txt",
-                                                         "alex_04_avg.txt"}));
+    EXPECT_EQ(names("export"),
+              (std::vector<std::string>{"ALEX_03_AVG.TXT", "alex_00_avg.txt", "alex_01_avg.txt",
+                                        "alex_02_avg.txt", "alex_04_avg.txt"}));
     EXPECT_EQ(read_file(root.path() / "export" / "alex_01_avg.txt"), "b");
     EXPECT_EQ(read_file(root.path() / "export" / "ALEX_03_AVG.TXT"), "keep");
     EXPECT_EQ(names("print"), (std::vector<std::string>{"alex_00_avg.txt"}));

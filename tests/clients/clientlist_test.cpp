@@ -50,7 +50,8 @@ TEST(Igsort, ByteOrderOfLowerCasedTexts) {
 }
 
 TEST(ListLines, PlainAndProtocolColumns) {
-    EXPECT_EQ(_makecname("client7", "Alex Sample"), "client7" + std::string(25, ' ') + " Alex Sample");
+    EXPECT_EQ(_makecname("client7", "Alex Sample"),
+              "client7" + std::string(25, ' ') + " Alex Sample");
     const std::string longid(40, 'x');
     EXPECT_EQ(_makecname(longid, "N"), longid + " N");
     EXPECT_EQ(_makecline("SMR", "c", "N"), "SMR  " + _makecname("c", "N"));
@@ -73,10 +74,10 @@ class ClientList : public ::testing::Test {
 };
 
 TEST_F(ClientList, PlainModeSortsIdsWithoutLetterCase) {
-    EXPECT_EQ(makeClist(nullptr, 0, settings),
-              (std::vector<std::string>{_makecname("alex", "Alex Sample"),
-                                        _makecname("Bob", "Bob  Bee"),
-                                        _makecname("carol", "Carol Cee")}));
+    EXPECT_EQ(
+        makeClist(nullptr, 0, settings),
+        (std::vector<std::string>{_makecname("alex", "Alex Sample"), _makecname("Bob", "Bob  Bee"),
+                                  _makecname("carol", "Carol Cee")}));
 }
 
 TEST_F(ClientList, DisplayModeMasksNames) {
