@@ -26,20 +26,21 @@ const QString PRINT = "Print (to print folder)";
 // Runs `act` on the first modal window of type W once it shows, from inside its modal loop; a
 // window the test failed to close is closed after a while, so that the run goes on.
 template <typename W> void when_shown(std::function<void(W&)> act) {
-    auto poll = std::make_shared<std::function<void()>>();
-    *poll = [act, poll] {
+    auto* poll = new QTimer;
+    poll->setInterval(5);
+    QObject::connect(poll, &QTimer::timeout, [poll, act] {
         auto* window = dynamic_cast<W*>(QApplication::activeModalWidget());
-        if (!window) {
-            QTimer::singleShot(5, *poll);
+        if (!window)
             return;
-        }
+        poll->stop();
+        poll->deleteLater();
         QTimer::singleShot(10000, window, [window] {
             ADD_FAILURE() << "the dialog stayed open";
             window->close();
         });
         act(*window);
-    };
-    QTimer::singleShot(0, *poll);
+    });
+    poll->start();
 }
 
 QPushButton* button(QWidget& window, const QString& text) {

@@ -27,16 +27,17 @@ const std::string LONG_ID = "a_client_id_longer_than_thirty_two_characters";
 
 // Runs `act` on the dialog once it shows, from inside its modal loop.
 void when_shown(std::function<void(SelectClientWindow&, ClientListWidget&)> act) {
-    auto poll = std::make_shared<std::function<void()>>();
-    *poll = [act, poll] {
+    auto* poll = new QTimer;
+    poll->setInterval(5);
+    QObject::connect(poll, &QTimer::timeout, [poll, act] {
         auto* window = dynamic_cast<SelectClientWindow*>(QApplication::activeModalWidget());
-        if (!window) {
-            QTimer::singleShot(5, *poll);
+        if (!window)
             return;
-        }
+        poll->stop();
+        poll->deleteLater();
         act(*window, *window->findChild<ClientListWidget*>());
-    };
-    QTimer::singleShot(0, *poll);
+    });
+    poll->start();
 }
 
 void press(QWidget& window, const QString& text) {
