@@ -14,5 +14,6 @@ void add_raw_info(CLI::App& app, int& status);
 void add_sum_info(CLI::App& app, int& status);
 void add_list(CLI::App& app, int& status);
 void add_clients(CLI::App& app, int& status);
+void add_report(CLI::App& app, int& status);
 
 } // namespace cli

@@ -15,6 +15,7 @@ int main(int argc, char** argv) {
     cli::add_sum_info(app, status);
     cli::add_list(app, status);
     cli::add_clients(app, status);
+    cli::add_report(app, status);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {

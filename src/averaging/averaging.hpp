@@ -1,0 +1,98 @@
+// The averaging engine: per-period theta and beta averages of one raw recording, with artifact
+// frames and the 64 frames after each left out, and the batch run that builds the text report
+// over the ticked recordings of a session listing.
+//
+// What the other subsystems call:
+//   do_lst(listing, sink, forced) -> optional report lines (nothing when no file is ticked).
+//   do_data(path, lines, forced) -> status; appends the file's report lines.
+//   average_file(path, forced) -> FileReport: the same lines plus the figures behind them.
+#pragma once
+
+#include "picker/listing.hpp"
+#include "summary/sumcalc.hpp"
+
+#include <iostream>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace averaging {
+
+// Outcome of one file's averaging.
+enum DataStatus {
+    DATA_AVERAGED = 0,
+    DATA_CANNOT_OPEN = 1,
+    DATA_NO_EXTRA = 2,     // subset bit 1 clear, or no subset value
+    DATA_NOT_QELT = 3,     // format string not "CCIRIMM"
+    DATA_NO_SUM = 4,       // no summary file beside the raw file
+    DATA_BAD_SUM = 5,      // the summary reader turned the file down
+    DATA_NO_THRESHOLD = 6, // no forced threshold and no threshold event in the session
+    DATA_NO_PERIODS = 7,   // no forced threshold and no periods in the session
+};
+
+// Frames after an artifact (the artifact frame included) that stay out of the admitted averages.
+constexpr int HOLD_OFF = 64;
+constexpr int FRAMES_PER_SECOND = 256;
+
+// The threshold sets in force, second by second: `sets[i]` holds at second `first_second` + i,
+// null before the session's first threshold event.
+struct ThreshList {
+    int first_second = 0;
+    std::vector<summary::Setting<std::vector<double>>> sets;
+};
+
+// The per-second threshold list of a session, one entry per second of its event timeline.
+ThreshList _getthresh(summary::SumFile& fobj);
+
+// Element 0 of the set in force at `second`: a second before the first threshold event takes the
+// first set, a second past the timeline's end the last one. Nothing when the session has no set.
+std::optional<double> thresh_at(const ThreshList& list, int second);
+
+// The figures of one period's report line, plus the counts the CSV view shows.
+struct PeriodFigures {
+    int period_number = 0;
+    double T = 0, B = 0, TBR = 0, Raw = 0, sd = 0, TotalT = 0, TotalB = 0, TotalTBR = 0;
+    int tcnt = 0, bcnt = 0, samp = 0;
+    int admitted = 0;     // frames that passed the artifact test and the hold-off
+    int artifacts = 0;    // frames at or over the threshold
+    double threshold = 0; // the threshold in force at the period's first frame
+};
+
+// One file's averaging: its report lines, and for an averaged file its date and period figures.
+struct FileReport {
+    int status = DATA_AVERAGED;
+    std::vector<std::string> lines;
+    std::string datestring;
+    bool forced = false; // the forced threshold applied rather than the session's own
+    std::vector<PeriodFigures> periods;
+};
+
+// Averages the raw recording at `path` against the summary file of the same base name. The two
+// diagnostic lines of a period that reaches past the end of an amplitude list go to `diag`.
+FileReport average_file(const std::string& path, int forced, std::ostream& diag = std::cout);
+
+// average_file() appending its lines to `lines`; returns the status.
+int do_data(const std::string& path, std::vector<std::string>& lines, int forced,
+            std::ostream& diag = std::cout);
+
+// Where the batch run reports its progress. Before each file it calls newstatus with the file's
+// path, the number of files already averaged (`done`) and the number of ticked files (`total`),
+// so `done` runs 0 .. total - 1; there is no call after the last file.
+class ProgressSink {
+  public:
+    virtual ~ProgressSink() = default;
+    virtual void newstatus(const std::string& text, int done, int total) = 0;
+};
+
+// The report head line.
+inline const std::string REPORT_HEAD =
+    "T=theta, B=Beta  Raw is channel A  Total values are the NON-zero suppressed values";
+
+// Averages every ticked file entry of `listing` (group headers skipped) in listing order: the
+// head line and an empty line, then each file's lines followed by an empty line. Nothing when no
+// file entry is ticked.
+std::optional<std::vector<std::string>> do_lst(const picker::Listing& listing, ProgressSink* sink,
+                                               int forced, std::ostream& diag = std::cout);
+
+} // namespace averaging

@@ -1,0 +1,305 @@
+// Per-file averaging: one raw recording against the summary file of the same session.
+#include "averaging/averaging.hpp"
+#include "platform/bytes.hpp"
+#include "platform/names.hpp"
+#include "rawfile/rawlist.hpp"
+#include "summary/sumfile.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+
+namespace averaging {
+
+namespace {
+
+std::string format(const char* pattern, ...) __attribute__((format(printf, 1, 2)));
+
+std::string format(const char* pattern, ...) {
+    std::va_list args;
+    va_start(args, pattern);
+    std::va_list again;
+    va_copy(again, args);
+    const int length = std::vsnprintf(nullptr, 0, pattern, args);
+    va_end(args);
+    std::string text(static_cast<std::size_t>(std::max(length, 0)) + 1, '\0');
+    std::vsnprintf(text.data(), text.size(), pattern, again);
+    va_end(again);
+    text.resize(text.size() - 1);
+    return text;
+}
+
+// The raw path with the extension of its file name replaced by ".SUM", or ".SUM" appended.
+std::string summary_path_for(const std::string& path) {
+    std::size_t name_start = 0;
+    for (std::size_t i = 0; i < path.size(); ++i)
+        if (platform::is_separator(path[i]))
+            name_start = i + 1;
+    const std::size_t dot = path.rfind('.');
+    if (dot == std::string::npos || dot < name_start)
+        return path + ".SUM";
+    return path.substr(0, dot) + ".SUM";
+}
+
+// One amplitude stream as stored; values are converted as they are used.
+struct Stream {
+    std::string bytes;
+    std::size_t length = 0;
+    double at(std::size_t frame) const { return bytes::i16le_at(bytes, 2 * frame) * 0.01; }
+};
+
+// A stream that cannot be read, or whose file ends before its announced values, has no frames.
+Stream read_stream(std::istream& in, int stream) {
+    in.clear();
+    auto block = rawfile::rawreadampl(in, stream);
+    if (!block || block->bytes.size() / 2 < block->count)
+        return {};
+    return {std::move(block->bytes), block->count};
+}
+
+struct Streams {
+    Stream raw, theta, beta;
+};
+
+// The threshold in force at a frame, looked up once per second.
+class FrameThreshold {
+  public:
+    FrameThreshold(const ThreshList& list, int forced) : list_(list), forced_(forced) {}
+    double at(std::size_t frame) {
+        if (forced_ != 0)
+            return forced_;
+        const int second = static_cast<int>(frame / FRAMES_PER_SECOND);
+        if (second != second_) {
+            second_ = second;
+            value_ = thresh_at(list_, second).value_or(0.0);
+        }
+        return value_;
+    }
+
+  private:
+    const ThreshList& list_;
+    int forced_;
+    int second_ = -1;
+    double value_ = 0.0;
+};
+
+double ratio_squared(double a, double b) {
+    if (b == 0.0)
+        return 0.0;
+    const double r = a / b;
+    return r * r;
+}
+
+// Averages frames [first, end) of one period. `end` must lie within all three streams.
+PeriodFigures average_frames(const Streams& s, std::size_t first, std::size_t end,
+                             FrameThreshold& threshold) {
+    PeriodFigures p;
+    double theta_total = 0, beta_total = 0, raw_total = 0, theta_sum = 0, beta_sum = 0;
+    bool holding = false; // a hold-off is running since frame `holdoff`
+    std::size_t holdoff = 0;
+    if (first < end)
+        p.threshold = threshold.at(first);
+    for (std::size_t f = first; f < end;) {
+        // One threshold per second: the lookup stays out of the per-frame loop.
+        const double limit = threshold.at(f);
+        const std::size_t second_end =
+            std::min(end, (f / FRAMES_PER_SECOND + 1) * FRAMES_PER_SECOND);
+        for (; f < second_end; ++f) {
+            const double theta = s.theta.at(f), beta = s.beta.at(f), raw = s.raw.at(f);
+            theta_total += theta;
+            beta_total += beta;
+            raw_total += raw;
+            ++p.samp;
+            if (raw >= limit) {
+                holding = true;
+                holdoff = f;
+                ++p.artifacts;
+                continue;
+            }
+            if (holding) {
+                if (f - holdoff < HOLD_OFF)
+                    continue;
+                holding = false;
+            }
+            ++p.admitted;
+            theta_sum += theta;
+            p.tcnt += theta != 0.0;
+            beta_sum += beta;
+            p.bcnt += beta != 0.0;
+        }
+    }
+    p.T = p.tcnt != 0 ? theta_sum / p.tcnt : 0.0;
+    p.B = p.bcnt != 0 ? beta_sum / p.bcnt : 0.0;
+    p.TBR = ratio_squared(p.T, p.B);
+    if (p.samp != 0) {
+        p.TotalT = theta_total / p.samp;
+        p.TotalB = beta_total / p.samp;
+        p.Raw = raw_total / p.samp;
+    }
+    p.TotalTBR = ratio_squared(p.TotalT, p.TotalB);
+    if (p.samp > 1) {
+        double squares = 0;
+        for (std::size_t f = first; f < end; ++f) {
+            const double d = p.Raw - s.raw.at(f);
+            squares += d * d;
+        }
+        p.sd = std::sqrt(squares / (p.samp - 1));
+    }
+    return p;
+}
+
+std::string period_line(const PeriodFigures& p) {
+    return format("   %d T= %5.1f  B= %5.1f   TBR=%5.2f    Raw=%5.1f sd=%4.1f TotalT=%5.1f "
+                  "TotalB=%5.1f TotalTBR=%5.2f (tcnt=%d,bcnt=%d,samp=%d)",
+                  p.period_number, p.T, p.B, p.TBR, p.Raw, p.sd, p.TotalT, p.TotalB, p.TotalTBR,
+                  p.tcnt, p.bcnt, p.samp);
+}
+
+// First frame and end frame (exclusive) of a period on the raw file's clock.
+std::pair<std::size_t, std::size_t> frame_range(const summary::Per& per) {
+    long long last = 256LL * per.end;
+    if (last == 0)
+        last = 256LL * (per.start + per.delta_time);
+    const long long first = std::max(0LL, 256LL * per.start);
+    return {static_cast<std::size_t>(first), static_cast<std::size_t>(std::max(0LL, last + 1))};
+}
+
+PeriodFigures average_period(const Streams& s, const summary::Per& per, FrameThreshold& threshold,
+                             const std::string& path, std::ostream& diag) {
+    auto [first, end] = frame_range(per);
+    const std::size_t available = std::min({s.raw.length, s.theta.length, s.beta.length});
+    if (end > available && end > first) {
+        diag << std::max(first, available) << ' ' << s.theta.length << ' ' << s.beta.length << ' '
+             << s.raw.length << '\n'
+             << path << '\n';
+        end = std::max(first, available);
+    }
+    PeriodFigures p = average_frames(s, first, end, threshold);
+    p.period_number = per.period_number;
+    return p;
+}
+
+std::string threshold_line(const summary::SumFile& sum, const ThreshList& list, int forced) {
+    if (forced != 0)
+        return format("       Threshold forced to %d p-p microvolts", forced);
+    const double bt = thresh_at(list, sum.per.front().start).value_or(0.0);
+    const double be = thresh_at(list, sum.per.back().start + 10).value_or(0.0);
+    if (be != bt)
+        return format("       Threshold CHANGED %d  %d", static_cast<int>(bt),
+                      static_cast<int>(be));
+    return format("       %d threshold", static_cast<int>(bt));
+}
+
+FileReport failed(const std::string& path, const std::string& message, int status) {
+    FileReport report;
+    report.status = status;
+    report.lines = {path, message};
+    return report;
+}
+
+bool regular_file(const std::filesystem::path& path) {
+    std::error_code error;
+    return std::filesystem::is_regular_file(path, error);
+}
+
+} // namespace
+
+ThreshList _getthresh(summary::SumFile& fobj) {
+    const summary::Timeline timeline = summary::make_all_events(fobj);
+    ThreshList list;
+    if (!timeline.seconds.empty())
+        list.first_second = timeline.seconds.begin()->first;
+    summary::Setting<std::vector<double>> current;
+    for (const auto& [second, records] : timeline.seconds) {
+        std::optional<summary::Setting<std::vector<double>>> taken;
+        for (const summary::Events& record : records)
+            if (record.type == summary::SUM_THRESH)
+                taken = record.Thresh;
+        if (taken && *taken && !(*taken)->empty())
+            current = *taken;
+        list.sets.push_back(current);
+    }
+    return list;
+}
+
+std::optional<double> thresh_at(const ThreshList& list, int second) {
+    if (list.sets.empty())
+        return std::nullopt;
+    const long long last = static_cast<long long>(list.sets.size()) - 1;
+    const long long index = std::clamp<long long>(1LL * second - list.first_second, 0, last);
+    // Before the first threshold event the entries are null: the first set found later applies.
+    const auto found = std::find_if(list.sets.begin() + index, list.sets.end(),
+                                    [](const auto& set) { return set != nullptr; });
+    if (found == list.sets.end())
+        return std::nullopt;
+    return (**found)[0];
+}
+
+FileReport average_file(const std::string& path, int forced, std::ostream& diag) {
+    const std::filesystem::path rawpath = platform::resolve_path(path);
+    std::ifstream raw;
+    if (regular_file(rawpath))
+        raw.open(rawpath, std::ios::binary);
+    if (!raw.is_open())
+        return failed(path, "****cannot open", DATA_CANNOT_OPEN);
+
+    const auto subset = rawfile::field_number(rawfile::rawheaderfield(raw, "SUBSET"));
+    if (!subset || (*subset & 2) == 0)
+        return failed(path, "****no extra data", DATA_NO_EXTRA);
+    raw.clear();
+    if (rawfile::field_text(rawfile::rawheaderfield(raw, "FORMATSTRING")) != "CCIRIMM")
+        return failed(path, "****not QELT format", DATA_NOT_QELT);
+
+    const std::string sumname = summary_path_for(path);
+    const auto sumpath = platform::find_path(sumname);
+    std::ifstream sumfile;
+    if (sumpath && regular_file(*sumpath))
+        sumfile.open(*sumpath, std::ios::binary);
+    if (!sumfile.is_open())
+        return failed(path, "****no SUM file : " + sumname, DATA_NO_SUM);
+    auto sum = summary::get_sum_file_fd(sumfile, false, 0, sumpath->string());
+    sumfile.close();
+    if (!sum)
+        return failed(path, "****bad SUM file : " + sumpath->string(), DATA_BAD_SUM);
+
+    FileReport report;
+    report.datestring = sum->datestring;
+    report.forced = forced != 0;
+    report.lines.push_back("===========" + path + "  (" + sum->datestring + ")");
+    const ThreshList list = _getthresh(*sum);
+    if (forced == 0 && sum->per.empty()) {
+        report.lines.push_back("       ****no periods");
+        report.status = DATA_NO_PERIODS;
+        return report;
+    }
+    if (forced == 0 && !thresh_at(list, 0)) {
+        report.lines.push_back("       ****no session threshold");
+        report.status = DATA_NO_THRESHOLD;
+        return report;
+    }
+    report.lines.push_back(threshold_line(*sum, list, forced));
+
+    Streams streams;
+    streams.raw = read_stream(raw, 0);
+    streams.theta = read_stream(raw, 2);
+    streams.beta = read_stream(raw, 3);
+    FrameThreshold threshold(list, forced);
+    for (const summary::Per& per : sum->per) {
+        report.periods.push_back(average_period(streams, per, threshold, path, diag));
+        report.lines.push_back(period_line(report.periods.back()));
+    }
+    return report;
+}
+
+int do_data(const std::string& path, std::vector<std::string>& lines, int forced,
+            std::ostream& diag) {
+    FileReport report = average_file(path, forced, diag);
+    lines.insert(lines.end(), report.lines.begin(), report.lines.end());
+    return report.status;
+}
+
+} // namespace averaging

@@ -1,0 +1,27 @@
+// The batch run: every ticked recording of a session listing, averaged into one report.
+#include "averaging/averaging.hpp"
+
+namespace averaging {
+
+std::optional<std::vector<std::string>> do_lst(const picker::Listing& listing, ProgressSink* sink,
+                                               int forced, std::ostream& diag) {
+    std::vector<std::string> paths;
+    for (const picker::SelectionItem& item : listing)
+        if (item.selected != 0 && item.group != 1)
+            paths.push_back(item.path);
+    if (paths.empty())
+        return std::nullopt;
+
+    std::vector<std::string> lines = {REPORT_HEAD, ""};
+    const int total = static_cast<int>(paths.size());
+    for (int done = 0; done < total; ++done) {
+        const std::string& path = paths[static_cast<std::size_t>(done)];
+        if (sink != nullptr)
+            sink->newstatus(path, done, total);
+        do_data(path, lines, forced, diag);
+        lines.emplace_back();
+    }
+    return lines;
+}
+
+} // namespace averaging

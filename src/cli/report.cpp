@@ -1,0 +1,93 @@
+// tamrel-avg report [-t N] [--csv] FILE...: the averaging report of the given raw files.
+#include "averaging/averaging.hpp"
+#include "cli/commands.hpp"
+
+#include <cstdio>
+#include <iostream>
+#include <memory>
+
+namespace cli {
+
+namespace {
+
+struct ReportOptions {
+    int threshold = 0;
+    bool csv = false;
+    std::vector<std::string> files;
+};
+
+// A CSV field, quoted when it holds a comma, a quote or a line end.
+std::string csv_field(const std::string& text) {
+    if (text.find_first_of(",\"\r\n") == std::string::npos)
+        return text;
+    std::string quoted = "\"";
+    for (const char c : text) {
+        if (c == '"')
+            quoted += '"';
+        quoted += c;
+    }
+    return quoted + '"';
+}
+
+std::string number(double value) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.6f", value);
+    return text;
+}
+
+void print_csv_rows(const std::string& path, const averaging::FileReport& report) {
+    const std::string head = csv_field(path) + ',' + report.datestring + ',' +
+                             (report.forced ? "forced" : "session") + ',';
+    for (const averaging::PeriodFigures& p : report.periods)
+        std::cout << head << number(p.threshold) << ',' << p.period_number << ',' << number(p.T)
+                  << ',' << number(p.B) << ',' << number(p.TBR) << ',' << number(p.Raw) << ','
+                  << number(p.sd) << ',' << number(p.TotalT) << ',' << number(p.TotalB) << ','
+                  << number(p.TotalTBR) << ',' << p.tcnt << ',' << p.bcnt << ',' << p.samp << ','
+                  << p.admitted << ',' << p.artifacts << '\n';
+}
+
+void print_csv(const ReportOptions& options) {
+    std::cout << "file,date,threshold_source,threshold,period,T,B,TBR,Raw,sd,TotalT,TotalB,"
+                 "TotalTBR,tcnt,bcnt,samp,admitted,artifacts\n";
+    for (const std::string& path : options.files) {
+        const averaging::FileReport report =
+            averaging::average_file(path, options.threshold, std::cerr);
+        // A file without period rows says why on standard error, in the report's own words.
+        if (report.status != averaging::DATA_AVERAGED)
+            std::cerr << "tamrel-avg: " << report.lines.front() << ": " << report.lines.back()
+                      << '\n';
+        print_csv_rows(path, report);
+    }
+}
+
+void print_report(const ReportOptions& options) {
+    picker::Listing listing;
+    for (const std::string& path : options.files)
+        listing.push_back({0, 1, path, path, static_cast<int>(listing.size()), 0});
+    const auto lines = averaging::do_lst(listing, nullptr, options.threshold, std::cerr);
+    for (const std::string& line : lines.value_or(std::vector<std::string>{}))
+        std::cout << line << '\n';
+}
+
+} // namespace
+
+void add_report(CLI::App& app, int& status) {
+    auto* command =
+        app.add_subcommand("report", "Average the given raw files (.RAW) per training period.");
+    auto options = std::make_shared<ReportOptions>();
+    command
+        ->add_option("-t,--threshold", options->threshold,
+                     "forced artifact threshold in p-p microvolts; 0 uses each session's own")
+        ->check(CLI::NonNegativeNumber);
+    command->add_flag("--csv", options->csv, "one CSV row per period instead of the report");
+    command->add_option("FILE", options->files, "raw recording files")->required();
+    command->callback([options, &status] {
+        if (options->csv)
+            print_csv(*options);
+        else
+            print_report(*options);
+        status = EXIT_OK;
+    });
+}
+
+} // namespace cli

@@ -1,0 +1,105 @@
+#include "averaging/averaging.hpp"
+#include "picker/listing.hpp"
+#include "run_program.hpp"
+#include "tempfolder.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+
+using testsupport::run_program;
+
+namespace {
+
+bool is_raw(const std::string& path) {
+    return path.size() > 4 && path.substr(path.size() - 4) == ".RAW";
+}
+
+std::vector<std::string> split_lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+} // namespace
+
+// The GUI path: the client's listing, every recording ticked, the batch run in process.
+TEST(TamrelAvgReport, DemoSuiteGivesTheBatchRunsLines) {
+    testsupport::TempFolder folder;
+    const auto demo = run_program(TAMREL_DEMO, {folder / "suite"});
+    ASSERT_EQ(demo.status, 0) << demo.errors;
+    int averaged_clients = 0;
+    for (const std::string id : {"C1001", "C1002", "C1003"}) {
+        picker::Listing listing = picker::RawSumFilelist(folder / ("suite/Clients/" + id));
+        std::vector<std::string> args = {"report"};
+        for (picker::SelectionItem& item : listing)
+            if (item.group == 0 && is_raw(item.path)) {
+                item.selected = 1;
+                args.push_back(item.path);
+            }
+        ASSERT_GT(args.size(), 2u) << id;
+        const auto lines = averaging::do_lst(listing, nullptr, 0);
+        ASSERT_TRUE(lines);
+        const auto run = run_program(TAMREL_AVG, args);
+        EXPECT_EQ(run.status, 0) << run.errors;
+        EXPECT_EQ(split_lines(run.output), *lines) << id;
+        const bool ordinary = run.output.find("****") == std::string::npos &&
+                              run.output.find("   1 T= ") != std::string::npos;
+        averaged_clients += ordinary;
+    }
+    EXPECT_GE(averaged_clients, 1);
+}
+
+TEST(TamrelAvgReport, DemoSuiteDependsOnlyOnTheSeed) {
+    testsupport::TempFolder folder;
+    ASSERT_EQ(run_program(TAMREL_DEMO, {folder / "a"}).status, 0);
+    ASSERT_EQ(run_program(TAMREL_DEMO, {folder / "b", "--seed", "1"}).status, 0);
+    ASSERT_EQ(run_program(TAMREL_DEMO, {folder / "c", "--seed", "2"}).status, 0);
+    const std::string file = "Clients/C1002/TBR/S002.RAW";
+    const auto a = testsupport::read_file(folder / ("a/" + file));
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a, testsupport::read_file(folder / ("b/" + file)));
+    EXPECT_NE(a, testsupport::read_file(folder / ("c/" + file)));
+    EXPECT_TRUE(std::filesystem::is_directory(folder / "a/Export"));
+    EXPECT_TRUE(std::filesystem::is_directory(folder / "a/Print"));
+}
+
+TEST(TamrelAvgReport, ForcedThresholdCsvAndFailures) {
+    testsupport::TempFolder folder;
+    ASSERT_EQ(run_program(TAMREL_DEMO, {folder / "suite"}).status, 0);
+    const std::string raw = folder / "suite/Clients/C1001/TBR/S001.RAW";
+    const std::string nosum = folder / "suite/Clients/C1003/TBR/S002.RAW";
+
+    const auto forced = run_program(TAMREL_AVG, {"report", "-t", "45", raw});
+    EXPECT_EQ(forced.status, 0);
+    EXPECT_EQ(split_lines(forced.output).at(3), "       Threshold forced to 45 p-p microvolts");
+
+    const auto csv = run_program(TAMREL_AVG, {"report", "--csv", raw, nosum});
+    EXPECT_EQ(csv.status, 0);
+    const auto rows = split_lines(csv.output);
+    const auto report = averaging::average_file(raw, 0);
+    ASSERT_EQ(rows.size(), 1 + report.periods.size());
+    EXPECT_EQ(rows[0], "file,date,threshold_source,threshold,period,T,B,TBR,Raw,sd,TotalT,"
+                       "TotalB,TotalTBR,tcnt,bcnt,samp,admitted,artifacts");
+    const auto& p = report.periods[0];
+    const std::string start = raw + "," + report.datestring + ",session,60.000000,1," +
+                              std::to_string(p.T) + "," + std::to_string(p.B) + ",";
+    EXPECT_EQ(rows[1].substr(0, start.size()), start);
+    EXPECT_NE(rows[1].find("," + std::to_string(p.samp) + "," + std::to_string(p.admitted) + "," +
+                           std::to_string(p.artifacts)),
+              std::string::npos);
+    EXPECT_NE(csv.errors.find("****no SUM file"), std::string::npos);
+
+    const auto failed = run_program(TAMREL_AVG, {"report", folder / "missing.RAW"});
+    EXPECT_EQ(failed.status, 0);
+    EXPECT_EQ(failed.output,
+              averaging::REPORT_HEAD + "\n\n" + (folder / "missing.RAW") + "\n****cannot open\n\n");
+
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"report"},
+                                                 {"report", "-t", "-5", raw},
+                                                 {"report", "-t", "x", raw}})
+        EXPECT_EQ(run_program(TAMREL_AVG, args).status, 2) << args.back();
+}
