@@ -45,8 +45,8 @@ Pass one_pass(LoopDialogs& dialogs, const FolderSettings& settings, const BatchR
         forced_threshold(answer ? std::optional<std::string_view>(*answer) : std::nullopt);
     std::optional<ReportLines> lines;
     {
-        const auto busy = dialogs.open_busy(ticked_files(listing));
-        lines = batch(listing, *client, settings, busy.get(), forced);
+        const auto busy = dialogs.open_busy();
+        lines = batch(listing, busy.get(), forced);
     }
     if (!lines)
         return Pass::go_on;
@@ -58,12 +58,8 @@ Pass one_pass(LoopDialogs& dialogs, const FolderSettings& settings, const BatchR
 
 } // namespace
 
-int ticked_files(const picker::Listing& listing) {
-    int count = 0;
-    for (const auto& item : listing)
-        if (item.selected != 0 && item.group != 1)
-            ++count;
-    return count;
+std::optional<ReportLines> averaging_batch(const picker::Listing& listing, Busy* busy, int forced) {
+    return averaging::do_lst(listing, busy, forced);
 }
 
 void loop(LoopDialogs& dialogs, const FolderSettings& settings, const BatchRun& batch) {

@@ -4,6 +4,7 @@
 
 #include "app/saveit.hpp"
 #include "app/settings.hpp"
+#include "averaging/averaging.hpp"
 #include "clients/clients.hpp"
 #include "picker/listing.hpp"
 
@@ -17,13 +18,8 @@ namespace app {
 // The title of the client selection.
 inline constexpr const char* SELECT_CLIENT_TITLE = "Recompute averages 1.7     Select Client";
 
-// The busy box of a batch run.
-class Busy {
-  public:
-    virtual ~Busy() = default;
-    // Shows the path of the file the run starts on now.
-    virtual void newstatus(const std::string& path) = 0;
-};
+// The busy box of a batch run: told the path of each file as the run starts on it.
+using Busy = averaging::ProgressSink;
 
 // What the pressed button of the result dialog asks for is done while the dialog still shows the
 // report; the answer is the message to show when it failed, or nothing.
@@ -38,9 +34,8 @@ class LoopDialogs {
     virtual bool tick_sessions(picker::Listing& listing, const FolderSettings& settings) = 0;
     // The text of the threshold prompt, or nothing for Cancel or a closed prompt.
     virtual std::optional<std::string> ask_threshold() = 0;
-    // Opens the busy box "Processing files" for a run over `files` ticked files; it closes when
-    // the returned object goes.
-    virtual std::unique_ptr<Busy> open_busy(int files) = 0;
+    // Opens the busy box "Processing files"; it closes when the returned object goes.
+    virtual std::unique_ptr<Busy> open_busy() = 0;
     // Shows the report; a pressed button's text is handed to `act` before the dialog goes away,
     // and returned. Nothing when the user closed the window.
     virtual std::optional<std::string> show_result(const ReportLines& lines,
@@ -48,12 +43,11 @@ class LoopDialogs {
 };
 
 // The batch run: the report of the ticked files of the listing, or nothing when none is ticked.
-using BatchRun = std::function<std::optional<ReportLines>(
-    const picker::Listing& listing, const clients::ClientRecord& client,
-    const FolderSettings& settings, Busy* busy, int forced)>;
+using BatchRun = std::function<std::optional<ReportLines>(const picker::Listing& listing,
+                                                          Busy* busy, int forced)>;
 
-// The number of ticked files (group headers do not count).
-int ticked_files(const picker::Listing& listing);
+// The averaging engine's batch run, diagnostics to std::cout.
+std::optional<ReportLines> averaging_batch(const picker::Listing& listing, Busy* busy, int forced);
 
 // Runs passes until the user chooses no client or closes a result dialog.
 void loop(LoopDialogs& dialogs, const FolderSettings& settings, const BatchRun& batch);

@@ -9,18 +9,17 @@
 
 namespace app {
 
-BusyBar::BusyBar(QWidget* parent, int files) : box_(parent, "Processing files") {
+BusyBar::BusyBar(QWidget* parent) : box_(parent, "Processing files") {
     bar_ = new QProgressBar(box_.top());
-    bar_->setRange(0, files);
     bar_->setValue(0);
     box_.top()->layout()->addWidget(bar_);
 }
 
-void BusyBar::newstatus(const std::string& path) {
-    // The file whose path shows is under way; those before it are done.
-    if (bar_)
-        bar_->setValue(started_);
-    ++started_;
+void BusyBar::newstatus(const std::string& path, int done, int total) {
+    if (bar_) {
+        bar_->setRange(0, total);
+        bar_->setValue(done);
+    }
     box_.newstatus(QString::fromLatin1(path.data(), static_cast<qsizetype>(path.size())));
 }
 
@@ -44,9 +43,7 @@ bool QtDialogs::tick_sessions(picker::Listing& listing, const FolderSettings& se
 
 std::optional<std::string> QtDialogs::ask_threshold() { return ask_forced_threshold(&root_); }
 
-std::unique_ptr<Busy> QtDialogs::open_busy(int files) {
-    return std::make_unique<BusyBar>(&root_, files);
-}
+std::unique_ptr<Busy> QtDialogs::open_busy() { return std::make_unique<BusyBar>(&root_); }
 
 std::optional<std::string> QtDialogs::show_result(const ReportLines& lines,
                                                   const ResultAction& act) {

@@ -16,8 +16,8 @@ namespace app {
 // below it the files done out of the files ticked.
 class BusyBar : public Busy {
   public:
-    BusyBar(QWidget* parent, int files);
-    void newstatus(const std::string& path) override;
+    explicit BusyBar(QWidget* parent);
+    void newstatus(const std::string& path, int done, int total) override;
 
     ui::BusyBox& box() { return box_; }
     QProgressBar* bar() const { return bar_; }
@@ -25,7 +25,6 @@ class BusyBar : public Busy {
   private:
     ui::BusyBox box_;
     QPointer<QProgressBar> bar_;
-    int started_ = 0;
 };
 
 // The prompt "Averaging option": its text, or nothing for Cancel or a closed prompt.
@@ -38,7 +37,7 @@ class QtDialogs : public LoopDialogs {
     std::optional<clients::ClientRecord> choose_client(const FolderSettings& settings) override;
     bool tick_sessions(picker::Listing& listing, const FolderSettings& settings) override;
     std::optional<std::string> ask_threshold() override;
-    std::unique_ptr<Busy> open_busy(int files) override;
+    std::unique_ptr<Busy> open_busy() override;
     std::optional<std::string> show_result(const ReportLines& lines,
                                            const ResultAction& act) override;
 

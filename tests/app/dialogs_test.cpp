@@ -149,13 +149,12 @@ TEST(ThresholdPrompt, AnswersTheTextOrNothingForCancel) {
 
 TEST(BusyBar, StatusLineShowsThePathAndTheBarTheFilesDone) {
     app::MainWindow root;
-    app::BusyBar busy(&root, 3);
+    app::BusyBar busy(&root);
     EXPECT_EQ(busy.box().Message()->text(), "Processing files");
-    EXPECT_EQ(busy.bar()->maximum(), 3);
-    EXPECT_EQ(busy.bar()->value(), 0);
-    busy.newstatus("/data/alex/SMR/a.RAW");
-    busy.newstatus("/data/alex/SMR/b.RAW");
+    busy.newstatus("/data/alex/SMR/a.RAW", 0, 3);
+    busy.newstatus("/data/alex/SMR/b.RAW", 1, 3);
     EXPECT_EQ(busy.box().lbl()->text(), "/data/alex/SMR/b.RAW");
+    EXPECT_EQ(busy.bar()->maximum(), 3);
     EXPECT_EQ(busy.bar()->value(), 1);
     QLayout* layout = busy.box().top()->layout();
     EXPECT_GT(layout->indexOf(busy.bar()), layout->indexOf(busy.box().lbl()));

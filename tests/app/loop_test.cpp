@@ -30,18 +30,16 @@ std::string raw_bytes(std::uint32_t timecode) {
 
 // The loop's logic apart from the averaging: this batch run reports the ticked paths and the
 // forced threshold it was given, and shows each path in the busy box as the real one does.
-std::optional<app::ReportLines> paths_batch(const picker::Listing& listing,
-                                            const clients::ClientRecord&,
-                                            const app::FolderSettings&, app::Busy* busy,
+std::optional<app::ReportLines> paths_batch(const picker::Listing& listing, app::Busy* busy,
                                             int forced) {
     app::ReportLines lines{"forced " + std::to_string(forced)};
-    for (const auto& item : listing) {
-        if (item.selected == 0 || item.group == 1)
-            continue;
-        busy->newstatus(item.path);
-        lines.push_back(item.path);
-    }
-    if (lines.size() == 1)
+    for (const auto& item : listing)
+        if (item.selected != 0 && item.group != 1)
+            lines.push_back(item.path);
+    const int total = static_cast<int>(lines.size()) - 1;
+    for (int done = 0; done < total; ++done)
+        busy->newstatus(lines[static_cast<std::size_t>(done) + 1], done, total);
+    if (total == 0)
         return std::nullopt;
     return lines;
 }
@@ -73,9 +71,9 @@ TEST_F(LoopTest, PassAsksInOrderAndPassesTheThreshold) {
     run();
     const std::string a = settings.DATAPATH + "/alex/SMR/a.RAW";
     const std::string b = settings.DATAPATH + "/alex/SMR/b.RAW";
-    EXPECT_EQ(dialogs.asked,
-              (std::vector<std::string>{"client", "tree", "threshold", "busy 2", "status " + a,
-                                        "status " + b, "result", "client"}));
+    EXPECT_EQ(dialogs.asked, (std::vector<std::string>{
+                                 "client", "tree", "threshold", "busy", "status " + a + " 0/2",
+                                 "status " + b + " 1/2", "result", "client"}));
     EXPECT_EQ(dialogs.reports, (std::vector<app::ReportLines>{{"forced -3", a, b}}));
     EXPECT_TRUE(fs::is_empty(root.path() / "export"));
 }
@@ -102,11 +100,11 @@ TEST_F(LoopTest, PassesWithoutAReportReturnSilentlyToTheClients) {
         Pass{"alex", std::vector<int>{1, 2}, "5", std::nullopt}, // result closed: the end
         Pass{"alex"}};
     run();
-    EXPECT_EQ(dialogs.asked,
-              (std::vector<std::string>{
-                  "client", "client", "tree", "client", "tree", "threshold", "busy 0", "client",
-                  "tree", "threshold", "busy 2", "status " + settings.DATAPATH + "/alex/SMR/a.RAW",
-                  "status " + settings.DATAPATH + "/alex/SMR/b.RAW", "result"}));
+    EXPECT_EQ(dialogs.asked, (std::vector<std::string>{
+                                 "client", "client", "tree", "client", "tree", "threshold", "busy",
+                                 "client", "tree", "threshold", "busy",
+                                 "status " + settings.DATAPATH + "/alex/SMR/a.RAW 0/2",
+                                 "status " + settings.DATAPATH + "/alex/SMR/b.RAW 1/2", "result"}));
     EXPECT_EQ(dialogs.script.size(), 1u);
     EXPECT_TRUE(fs::is_empty(root.path() / "export"));
 }

@@ -9,7 +9,10 @@ namespace {
 class ScriptedBusy : public app::Busy {
   public:
     explicit ScriptedBusy(std::vector<std::string>& asked) : asked_(asked) {}
-    void newstatus(const std::string& path) override { asked_.push_back("status " + path); }
+    void newstatus(const std::string& path, int done, int total) override {
+        asked_.push_back("status " + path + " " + std::to_string(done) + "/" +
+                         std::to_string(total));
+    }
 
   private:
     std::vector<std::string>& asked_;
@@ -46,8 +49,8 @@ std::optional<std::string> ScriptedDialogs::ask_threshold() {
     return current_.threshold;
 }
 
-std::unique_ptr<app::Busy> ScriptedDialogs::open_busy(int files) {
-    asked.push_back("busy " + std::to_string(files));
+std::unique_ptr<app::Busy> ScriptedDialogs::open_busy() {
+    asked.push_back("busy");
     return std::make_unique<ScriptedBusy>(asked);
 }
 

@@ -23,8 +23,8 @@ class ScriptedDialogs : public app::LoopDialogs {
         std::optional<std::string> button = std::nullopt;
     };
     std::deque<Pass> script;
-    // What the loop asked, in order: "client", "tree", "threshold", "busy N", "status PATH",
-    // "result", "failed MESSAGE".
+    // What the loop asked, in order: "client", "tree", "threshold", "busy", "status PATH
+    // DONE/TOTAL", "result", "failed MESSAGE".
     std::vector<std::string> asked;
     std::vector<app::ReportLines> reports; // the reports shown
 
@@ -32,7 +32,7 @@ class ScriptedDialogs : public app::LoopDialogs {
     choose_client(const app::FolderSettings& settings) override;
     bool tick_sessions(picker::Listing& listing, const app::FolderSettings& settings) override;
     std::optional<std::string> ask_threshold() override;
-    std::unique_ptr<app::Busy> open_busy(int files) override;
+    std::unique_ptr<app::Busy> open_busy() override;
     std::optional<std::string> show_result(const app::ReportLines& lines,
                                            const app::ResultAction& act) override;
 
