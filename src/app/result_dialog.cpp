@@ -12,12 +12,15 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace app {
 
 namespace {
 
 // Room the window frame, the margins and the button row take besides the report.
 constexpr int SPARE_HEIGHT = 120;
+constexpr int SPARE_WIDTH = 60;
 
 QString report_text(const ReportLines& lines) {
     std::string text;
@@ -29,9 +32,9 @@ QString report_text(const ReportLines& lines) {
     return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-int available_height(const QWidget* widget) {
+QSize available_size(const QWidget* widget) {
     const QScreen* screen = widget->screen();
-    return screen ? screen->availableGeometry().height() : 600;
+    return screen ? screen->availableGeometry().size() : QSize(800, 600);
 }
 
 } // namespace
@@ -47,14 +50,16 @@ std::optional<std::string> ResultDialog(QWidget* root, const ReportLines& lines,
     report->setFont(ui::qfont(font));
     report->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     report->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    const int room = available_height(&dialog) - SPARE_HEIGHT;
-    if (report->sizeHint().height() > room) {
+    // A report taller or wider than the screen scrolls, so that the buttons stay reachable.
+    const QSize room = available_size(&dialog) - QSize(SPARE_WIDTH, SPARE_HEIGHT);
+    const QSize wanted = report->sizeHint();
+    if (wanted.height() > room.height() || wanted.width() > room.width()) {
         auto* scroll = new QScrollArea(&dialog);
         scroll->setFrameShape(QFrame::NoFrame);
         scroll->setWidget(report);
-        scroll->setMinimumWidth(report->sizeHint().width() +
-                                scroll->verticalScrollBar()->sizeHint().width());
-        scroll->setFixedHeight(room);
+        const int bar = scroll->verticalScrollBar()->sizeHint().width();
+        scroll->setFixedSize(std::min(wanted.width() + bar, room.width()),
+                             std::min(wanted.height() + bar, room.height()));
         layout->addWidget(scroll);
     } else {
         report->setParent(&dialog);

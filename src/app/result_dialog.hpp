@@ -13,7 +13,7 @@
 namespace app {
 
 // Shows `lines` joined by line feeds in a plain label of `font`, selectable for copying; a report
-// taller than the screen's available height scrolls, so the buttons stay on the screen. A
+// taller or wider than the screen's available room scrolls, so the buttons stay on the screen. A
 // pressed button's text goes to `act` while the report still shows; when `act` answers with a
 // message, that message is shown before the dialog goes. Returns the pressed button's text, or
 // nothing when the window was closed.

@@ -94,23 +94,26 @@ TEST_F(ResultDialogTest, ClosingTheWindowAnswersNothing) {
     EXPECT_TRUE(acted.empty());
 }
 
-TEST_F(ResultDialogTest, TallReportScrollsAndKeepsItsButtonsOnScreen) {
-    const app::ReportLines lines(400, "   1   12.3   4.5   7.47");
-    when_shown<QDialog>([&](QDialog& dialog) {
-        QTest::qWait(20);
-        const QRect screen = dialog.screen()->availableGeometry();
-        EXPECT_NE(dialog.findChild<QScrollArea*>(), nullptr);
-        EXPECT_LE(dialog.frameGeometry().height(), screen.height());
-        for (const QString& text : {QString("OK"), SAVE, PRINT}) {
-            QPushButton* b = button(dialog, text);
-            ASSERT_NE(b, nullptr);
-            const QRect place(b->mapToGlobal(QPoint(0, 0)), b->size());
-            EXPECT_TRUE(screen.contains(place)) << text.toStdString();
-        }
-        EXPECT_EQ(dialog.findChild<QLabel*>()->font().family(), "Lucida Console");
-        button(dialog, SAVE)->click();
-    });
-    EXPECT_EQ(show(lines), SAVE.toStdString());
+TEST_F(ResultDialogTest, TallOrWideReportScrollsAndKeepsItsButtonsOnScreen) {
+    for (const auto& lines : {app::ReportLines(400, "   1   12.3   4.5   7.47"),
+                              app::ReportLines(3, std::string(400, 'w'))}) {
+        when_shown<QDialog>([&](QDialog& dialog) {
+            QTest::qWait(20);
+            const QRect screen = dialog.screen()->availableGeometry();
+            EXPECT_NE(dialog.findChild<QScrollArea*>(), nullptr);
+            EXPECT_LE(dialog.frameGeometry().height(), screen.height());
+            EXPECT_LE(dialog.frameGeometry().width(), screen.width());
+            for (const QString& text : {QString("OK"), SAVE, PRINT}) {
+                QPushButton* b = button(dialog, text);
+                ASSERT_NE(b, nullptr);
+                const QRect place(b->mapToGlobal(QPoint(0, 0)), b->size());
+                EXPECT_TRUE(screen.contains(place)) << text.toStdString();
+            }
+            EXPECT_EQ(dialog.findChild<QLabel*>()->font().family(), "Lucida Console");
+            button(dialog, SAVE)->click();
+        });
+        EXPECT_EQ(show(lines), SAVE.toStdString());
+    }
 }
 
 TEST_F(ResultDialogTest, FailedSaveIsToldWhileTheReportStillShows) {
