@@ -1,13 +1,17 @@
 #include "app/mainloop.hpp"
 
+#include "app/loop.hpp"
+#include "app/qtdialogs.hpp"
 #include "app/settings.hpp"
 
 namespace app {
 
-int main(MainWindow& /*root*/) {
+int main(MainWindow& root) {
     const auto settings = get_env();
     if (!settings)
         return EXIT_NO_SETTINGS;
+    QtDialogs dialogs(root);
+    loop(dialogs, *settings, averaging_batch);
     return 0;
 }
 

@@ -3,6 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <filesystem>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 using testsupport::run_program;
 using testsupport::ScopedEnv;
 using testsupport::TempFolder;
@@ -38,12 +45,38 @@ TEST(Program, EndsWithStatusFourWhenAFolderIsMissing) {
     EXPECT_EQ(run_program(RECOMPUTE_AVERAGES).status, 4);
 }
 
-TEST(Program, RunsWithCompleteFolderSettingsAndIgnoresArguments) {
+TEST(Program, WithCompleteFolderSettingsItWaitsInTheClientSelection) {
     Headless run;
     write_file(run.root.path() / "Preferences" / "Settings" / "paths.nin",
                "Client_info=C:\\Tamrel\\ClientData\nExportDir=C:\\Tamrel\\Export\n"
                "PrintDir=C:\\Tamrel\\Print\n");
-    const auto result = run_program(RECOMPUTE_AVERAGES, {"--unknown", "x"});
-    EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.output, "");
+    write_file(run.root.path() / "ClientData" / "alex" / "CLIENT",
+               "[client]\nclientid=alex\nxguid=18DJQFAEBVM7P34V1QFJLESCBL\n");
+    const pid_t child = fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+        const int null = open("/dev/null", O_RDWR);
+        dup2(null, 0), dup2(null, 1), dup2(null, 2);
+        execl(RECOMPUTE_AVERAGES, RECOMPUTE_AVERAGES, "--unknown", "x", nullptr);
+        _exit(127);
+    }
+    // The client list is built from a fresh index before the selection shows, and the program
+    // then waits there for the user.
+    const auto index = run.root.path() / "ClientData" / "Clients.index";
+    int status = 0;
+    bool exited = false;
+    for (int i = 0; i < 600 && !std::filesystem::exists(index) && !exited; ++i) {
+        exited = waitpid(child, &status, WNOHANG) == child;
+        usleep(50000);
+    }
+    EXPECT_TRUE(std::filesystem::exists(index));
+    if (!exited) {
+        usleep(200000);
+        exited = waitpid(child, &status, WNOHANG) == child;
+    }
+    EXPECT_FALSE(exited) << "the program ended by itself, status " << status;
+    if (!exited) {
+        kill(child, SIGTERM);
+        waitpid(child, &status, 0);
+    }
 }

@@ -1,0 +1,55 @@
+// One pass after another of the program's flow: client, sessions, threshold, batch run, report.
+// The loop reaches the user only through LoopDialogs, so it runs as well with scripted answers.
+#pragma once
+
+#include "app/saveit.hpp"
+#include "app/settings.hpp"
+#include "averaging/averaging.hpp"
+#include "clients/clients.hpp"
+#include "picker/listing.hpp"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace app {
+
+// The title of the client selection.
+inline constexpr const char* SELECT_CLIENT_TITLE = "Recompute averages 1.7     Select Client";
+
+// The busy box of a batch run: told the path of each file as the run starts on it.
+using Busy = averaging::ProgressSink;
+
+// What the pressed button of the result dialog asks for is done while the dialog still shows the
+// report; the answer is the message to show when it failed, or nothing.
+using ResultAction = std::function<std::optional<std::string>(const std::string& answer)>;
+
+class LoopDialogs {
+  public:
+    virtual ~LoopDialogs() = default;
+    // The chosen client's record, or nothing when the user chose none.
+    virtual std::optional<clients::ClientRecord> choose_client(const FolderSettings& settings) = 0;
+    // Lets the user tick files of `listing` in place; false for Quit or a closed window.
+    virtual bool tick_sessions(picker::Listing& listing, const FolderSettings& settings) = 0;
+    // The text of the threshold prompt, or nothing for Cancel or a closed prompt.
+    virtual std::optional<std::string> ask_threshold() = 0;
+    // Opens the busy box "Processing files"; it closes when the returned object goes.
+    virtual std::unique_ptr<Busy> open_busy() = 0;
+    // Shows the report; a pressed button's text is handed to `act` before the dialog goes away,
+    // and returned. Nothing when the user closed the window.
+    virtual std::optional<std::string> show_result(const ReportLines& lines,
+                                                   const ResultAction& act) = 0;
+};
+
+// The batch run: the report of the ticked files of the listing, or nothing when none is ticked.
+using BatchRun = std::function<std::optional<ReportLines>(const picker::Listing& listing,
+                                                          Busy* busy, int forced)>;
+
+// The averaging engine's batch run, diagnostics to std::cout.
+std::optional<ReportLines> averaging_batch(const picker::Listing& listing, Busy* busy, int forced);
+
+// Runs passes until the user chooses no client or closes a result dialog.
+void loop(LoopDialogs& dialogs, const FolderSettings& settings, const BatchRun& batch);
+
+} // namespace app

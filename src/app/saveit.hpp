@@ -1,0 +1,33 @@
+// Saving a report as a numbered text file in the export or the print folder.
+#pragma once
+
+#include "app/settings.hpp"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace app {
+
+// The ordered text lines of a report, without line ends.
+using ReportLines = std::vector<std::string>;
+
+struct SaveResult {
+    std::string path;  // the file written, or the one that could not be
+    std::string error; // why it could not be written; empty on success
+    bool ok() const { return error.empty(); }
+};
+
+// The name of report number n: folder + "/" + client id + "_" + n (two digits at least) +
+// "_avg.txt".
+std::string report_name(const std::string& folder, const std::string& clientid, int n);
+
+// Writes `lines` joined by line ends, none after the last, into the first report name of the
+// client under which nothing exists yet (file or folder, any letter case), in PRINTPATH when
+// `how` is not 0, else EXPORTPATH. The file is created exclusively, so a save never replaces
+// anything, also when another program saves at the same moment. A failed write leaves no file.
+// A client id that is not one safe path component is refused.
+SaveResult saveit(const std::string& clientid, const ReportLines& lines,
+                  const FolderSettings& settings, int how);
+
+} // namespace app

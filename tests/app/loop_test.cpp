@@ -1,0 +1,123 @@
+#include "app/loop.hpp"
+
+#include "rawbuilder.hpp"
+#include "scripted_dialogs.hpp"
+#include "tempfolder.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+
+using testsupport::read_file;
+using testsupport::ScriptedDialogs;
+using testsupport::TempFolder;
+using testsupport::write_file;
+using Pass = ScriptedDialogs::Pass;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string raw_bytes(std::uint32_t timecode) {
+    testsupport::RawContent content;
+    content.timecode = timecode;
+    testsupport::RawChannel channel;
+    channel.blocks = {std::vector<std::int16_t>(256 * 4, 7)};
+    content.channels = {channel};
+    return testsupport::build_raw(content).bytes;
+}
+
+// The loop's logic apart from the averaging: this batch run reports the ticked paths and the
+// forced threshold it was given, and shows each path in the busy box as the real one does.
+std::optional<app::ReportLines> paths_batch(const picker::Listing& listing, app::Busy* busy,
+                                            int forced) {
+    app::ReportLines lines{"forced " + std::to_string(forced)};
+    for (const auto& item : listing)
+        if (item.selected != 0 && item.group != 1)
+            lines.push_back(item.path);
+    const int total = static_cast<int>(lines.size()) - 1;
+    for (int done = 0; done < total; ++done)
+        busy->newstatus(lines[static_cast<std::size_t>(done) + 1], done, total);
+    if (total == 0)
+        return std::nullopt;
+    return lines;
+}
+
+class LoopTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        settings.DATAPATH = root / "data";
+        settings.EXPORTPATH = root / "export";
+        settings.PRINTPATH = root / "print";
+        settings.FIXFONT = app::FIXFONT;
+        fs::create_directories(root.path() / "export");
+        fs::create_directories(root.path() / "print");
+        write_file(root.path() / "data/alex/CLIENT", "[client]\nclientid=alex\nxguid=X\n");
+        write_file(root.path() / "data/alex/SMR/a.RAW", raw_bytes(43200));
+        write_file(root.path() / "data/alex/SMR/b.RAW", raw_bytes(50000));
+        write_file(root.path() / "data/bare/CLIENT", "[client]\nclientid=bare\nxguid=Y\n");
+    }
+    void run() { app::loop(dialogs, settings, paths_batch); }
+    std::string path(const std::string& relative) const { return root / relative; }
+
+    TempFolder root;
+    app::FolderSettings settings;
+    ScriptedDialogs dialogs;
+};
+
+TEST_F(LoopTest, PassAsksInOrderAndPassesTheThreshold) {
+    dialogs.script = {Pass{"alex", std::vector<int>{1, 2}, " -3.5 ", "OK"}, Pass{}};
+    run();
+    const std::string a = settings.DATAPATH + "/alex/SMR/a.RAW";
+    const std::string b = settings.DATAPATH + "/alex/SMR/b.RAW";
+    EXPECT_EQ(dialogs.asked, (std::vector<std::string>{
+                                 "client", "tree", "threshold", "busy", "status " + a + " 0/2",
+                                 "status " + b + " 1/2", "result", "client"}));
+    EXPECT_EQ(dialogs.reports, (std::vector<app::ReportLines>{{"forced -3", a, b}}));
+    EXPECT_TRUE(fs::is_empty(root.path() / "export"));
+}
+
+TEST_F(LoopTest, SavesNumberedReportsAndSkipsTakenNames) {
+    fs::create_directory(root.path() / "export/alex_01_avg.txt");
+    dialogs.script = {Pass{"alex", std::vector<int>{1}, "7", "Save (to export folder)"},
+                      Pass{"alex", std::vector<int>{2}, std::nullopt, "Save (to export folder)"},
+                      Pass{"alex", std::vector<int>{1}, "x", "Print (to print folder)"}, Pass{}};
+    run();
+    const std::string a = settings.DATAPATH + "/alex/SMR/a.RAW";
+    const std::string b = settings.DATAPATH + "/alex/SMR/b.RAW";
+    EXPECT_EQ(read_file(path("export/alex_00_avg.txt")), "forced 7\n" + a);
+    EXPECT_EQ(read_file(path("export/alex_02_avg.txt")), "forced 0\n" + b);
+    EXPECT_EQ(read_file(path("print/alex_00_avg.txt")), "forced 0\n" + a);
+    EXPECT_TRUE(fs::is_directory(root.path() / "export/alex_01_avg.txt"));
+}
+
+TEST_F(LoopTest, PassesWithoutAReportReturnSilentlyToTheClients) {
+    dialogs.script = {
+        Pass{"bare"},                                            // empty listing: no tree
+        Pass{"alex", std::nullopt},                              // the tree's Quit
+        Pass{"alex", std::vector<int>{}, "5"},                   // nothing ticked
+        Pass{"alex", std::vector<int>{1, 2}, "5", std::nullopt}, // result closed: the end
+        Pass{"alex"}};
+    run();
+    EXPECT_EQ(dialogs.asked, (std::vector<std::string>{
+                                 "client", "client", "tree", "client", "tree", "threshold", "busy",
+                                 "client", "tree", "threshold", "busy",
+                                 "status " + settings.DATAPATH + "/alex/SMR/a.RAW 0/2",
+                                 "status " + settings.DATAPATH + "/alex/SMR/b.RAW 1/2", "result"}));
+    EXPECT_EQ(dialogs.script.size(), 1u);
+    EXPECT_TRUE(fs::is_empty(root.path() / "export"));
+}
+
+TEST_F(LoopTest, AFailedSaveIsToldAndTheLoopGoesOn) {
+    fs::remove(root.path() / "print");
+    dialogs.script = {Pass{"alex", std::vector<int>{1}, "", "Print (to print folder)"}, Pass{}};
+    run();
+    ASSERT_EQ(dialogs.asked.size(), 8u);
+    EXPECT_EQ(dialogs.asked[6], "failed The report could not be saved as " + settings.PRINTPATH +
+                                    "/alex_00_avg.txt:\n" + std::strerror(ENOENT));
+    EXPECT_EQ(dialogs.asked[7], "client");
+    EXPECT_FALSE(fs::exists(root.path() / "print"));
+}
+
+} // namespace

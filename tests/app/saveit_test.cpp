@@ -1,0 +1,120 @@
+#include "app/saveit.hpp"
+
+#include "tempfolder.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using app::saveit;
+using testsupport::read_file;
+using testsupport::TempFolder;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class Saving : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        settings.DATAPATH = (root / "data");
+        settings.EXPORTPATH = (root / "export");
+        settings.PRINTPATH = (root / "print");
+        fs::create_directories(root.path() / "export");
+        fs::create_directories(root.path() / "print");
+    }
+    std::vector<std::string> names(const std::string& folder) const {
+        std::vector<std::string> out;
+        for (const auto& entry : fs::directory_iterator(root.path() / folder))
+            out.push_back(entry.path().filename().string());
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+    TempFolder root;
+    app::FolderSettings settings;
+    const app::ReportLines lines{"first", "", "third"};
+};
+
+TEST_F(Saving, LinesJoinedWithoutEndAfterTheLast) {
+    const auto saved = saveit("alex", lines, settings, 0);
+    ASSERT_TRUE(saved.ok()) << saved.error;
+    EXPECT_EQ(saved.path, settings.EXPORTPATH + "/alex_00_avg.txt");
+    EXPECT_EQ(read_file(saved.path), "first\n\nthird");
+}
+
+TEST_F(Saving, NumbersCountUpPerFolderAndSkipTakenNames) {
+    EXPECT_TRUE(saveit("alex", {"a"}, settings, 0).ok());
+    EXPECT_TRUE(saveit("alex", {"b"}, settings, 0).ok());
+    EXPECT_TRUE(saveit("alex", {"p"}, settings, 7).ok()); // any non-zero `how` prints
+    // A folder carrying the next name, and a file in another letter case, are both skipped.
+    fs::create_directory(root.path() / "export" / "alex_02_avg.txt");
+    testsupport::write_file(root.path() / "export" / "ALEX_03_AVG.TXT", "keep");
+    EXPECT_TRUE(saveit("alex", {"c"}, settings, 0).ok());
+    EXPECT_EQ(names("export"),
+              (std::vector<std::string>{"ALEX_03_AVG.TXT", "alex_00_avg.txt", "alex_01_avg.txt",
+                                        "alex_02_avg.txt", "alex_04_avg.txt"}));
+    EXPECT_EQ(read_file(root.path() / "export" / "alex_01_avg.txt"), "b");
+    EXPECT_EQ(read_file(root.path() / "export" / "ALEX_03_AVG.TXT"), "keep");
+    EXPECT_EQ(names("print"), (std::vector<std::string>{"alex_00_avg.txt"}));
+}
+
+TEST_F(Saving, AfterNinetyNineComesThreeDigits) {
+    for (int n = 0; n < 100; ++n)
+        testsupport::write_file(app::report_name(settings.EXPORTPATH, "c", n), "old");
+    const auto saved = saveit("c", lines, settings, 0);
+    EXPECT_EQ(saved.path, settings.EXPORTPATH + "/c_100_avg.txt");
+    EXPECT_EQ(read_file(app::report_name(settings.EXPORTPATH, "c", 99)), "old");
+}
+
+TEST_F(Saving, MissingFolderIsNamedWithItsReason) {
+    fs::remove(root.path() / "print");
+    const auto saved = saveit("alex", lines, settings, 1);
+    EXPECT_FALSE(saved.ok());
+    EXPECT_EQ(saved.path, settings.PRINTPATH + "/alex_00_avg.txt");
+    EXPECT_EQ(saved.error, std::strerror(ENOENT));
+}
+
+TEST_F(Saving, UnsafeClientIdsBuildNoPath) {
+    fs::create_directories(root.path() / "elsewhere");
+    for (const std::string id : {"../elsewhere/x", "a/b", "a\\b", "..", "", "c:x"}) {
+        EXPECT_FALSE(saveit(id, lines, settings, 0).ok()) << id;
+    }
+    EXPECT_TRUE(names("export").empty());
+    EXPECT_TRUE(names("elsewhere").empty());
+}
+
+TEST_F(Saving, AFullDiskLeavesNoHalfWrittenFile) {
+    const pid_t child = fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+        // Files may not grow past 8 bytes: the report cannot be written in full.
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{8, 8};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        _exit(saveit("alex", {std::string(100, 'x')}, settings, 0).ok() ? 0 : 3);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 3);
+    EXPECT_TRUE(names("export").empty());
+}
+
+TEST_F(Saving, ReadOnlyFolderIsRefused) {
+    if (geteuid() == 0)
+        GTEST_SKIP() << "running as root: a read-only folder does not refuse root's writes";
+    chmod((root.path() / "export").c_str(), 0555);
+    const auto saved = saveit("alex", lines, settings, 0);
+    chmod((root.path() / "export").c_str(), 0755);
+    EXPECT_EQ(saved.error, std::strerror(EACCES));
+}
+
+} // namespace

@@ -1,0 +1,69 @@
+#include "scripted_dialogs.hpp"
+
+#include <gtest/gtest.h>
+
+namespace testsupport {
+
+namespace {
+
+class ScriptedBusy : public app::Busy {
+  public:
+    explicit ScriptedBusy(std::vector<std::string>& asked) : asked_(asked) {}
+    void newstatus(const std::string& path, int done, int total) override {
+        asked_.push_back("status " + path + " " + std::to_string(done) + "/" +
+                         std::to_string(total));
+    }
+
+  private:
+    std::vector<std::string>& asked_;
+};
+
+} // namespace
+
+std::optional<clients::ClientRecord>
+ScriptedDialogs::choose_client(const app::FolderSettings& settings) {
+    asked.push_back("client");
+    if (script.empty()) {
+        ADD_FAILURE() << "the loop asked for a client after the script's end";
+        return std::nullopt;
+    }
+    current_ = script.front();
+    script.pop_front();
+    if (!current_.client)
+        return std::nullopt;
+    return clients::GetClientFile(settings.DATAPATH + "/" + *current_.client);
+}
+
+bool ScriptedDialogs::tick_sessions(picker::Listing& listing, const app::FolderSettings&) {
+    asked.push_back("tree");
+    const auto& ticks = current_.ticks;
+    if (!ticks)
+        return false;
+    for (int line : *ticks)
+        listing.at(line).selected = 1;
+    return true;
+}
+
+std::optional<std::string> ScriptedDialogs::ask_threshold() {
+    asked.push_back("threshold");
+    return current_.threshold;
+}
+
+std::unique_ptr<app::Busy> ScriptedDialogs::open_busy() {
+    asked.push_back("busy");
+    return std::make_unique<ScriptedBusy>(asked);
+}
+
+std::optional<std::string> ScriptedDialogs::show_result(const app::ReportLines& lines,
+                                                        const app::ResultAction& act) {
+    asked.push_back("result");
+    reports.push_back(lines);
+    const auto& button = current_.button;
+    if (!button)
+        return std::nullopt;
+    if (const auto failure = act(*button))
+        asked.push_back("failed " + *failure);
+    return button;
+}
+
+} // namespace testsupport

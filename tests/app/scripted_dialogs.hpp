@@ -1,0 +1,43 @@
+// The loop's dialogs answering from a script, for driving the whole loop without a screen.
+#pragma once
+
+#include "app/loop.hpp"
+
+#include <deque>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+class ScriptedDialogs : public app::LoopDialogs {
+  public:
+    // One pass's answers: the client id to choose (none ends the program), which lines of the
+    // listing to tick (none leaves the tree with Quit), the prompt's text (none for Cancel) and
+    // the result dialog's button (none closes its window).
+    struct Pass {
+        std::optional<std::string> client = std::nullopt;
+        std::optional<std::vector<int>> ticks = std::vector<int>{};
+        std::optional<std::string> threshold = std::nullopt;
+        std::optional<std::string> button = std::nullopt;
+    };
+    std::deque<Pass> script;
+    // What the loop asked, in order: "client", "tree", "threshold", "busy", "status PATH
+    // DONE/TOTAL", "result", "failed MESSAGE".
+    std::vector<std::string> asked;
+    std::vector<app::ReportLines> reports; // the reports shown
+
+    std::optional<clients::ClientRecord>
+    choose_client(const app::FolderSettings& settings) override;
+    bool tick_sessions(picker::Listing& listing, const app::FolderSettings& settings) override;
+    std::optional<std::string> ask_threshold() override;
+    std::unique_ptr<app::Busy> open_busy() override;
+    std::optional<std::string> show_result(const app::ReportLines& lines,
+                                           const app::ResultAction& act) override;
+
+  private:
+    Pass current_;
+};
+
+} // namespace testsupport
