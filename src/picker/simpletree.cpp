@@ -1,5 +1,7 @@
 #include "picker/simpletree.hpp"
 
+#include "ui/fixfont.hpp"
+
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -133,7 +135,7 @@ TreeCanvas* make_canvas(QWidget* window, Listing& listing, const app::FontSpec& 
     const int height = size_property(window, "maxh", DEFAULT_MAXH) - 100;
     canvas->frame_size = QSize(width, height);
     canvas->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    const QFont qfont(QString::fromStdString(font.family), font.size);
+    const QFont qfont = ui::qfont(font);
     for (std::size_t i = 0; i < listing.size(); ++i) {
         SelectionItem& entry = listing[i];
         const QString text =
