@@ -31,9 +31,9 @@ const std::string& client_folder() {
     static const std::string path = [] {
         const auto folder = std::filesystem::temp_directory_path() / "tamrel-listing-bench";
         std::filesystem::remove_all(folder);
-        sumbuilder::SessionSpec spec;
-        spec.seconds = 1800;
-        const std::string summary = sumbuilder::session(spec);
+        sumbuilder::SessionSpec plan;
+        plan.seconds = 1800;
+        const std::string summary = sumbuilder::session(plan);
         for (int i = 0; i < SESSIONS; ++i) {
             const auto protocol = folder / ("PROT" + std::to_string(i % PROTOCOLS));
             std::filesystem::create_directories(protocol);

@@ -25,14 +25,14 @@ inline std::filesystem::path write_long_session(const std::filesystem::path& fol
         raw.streams[2][f] = static_cast<std::int16_t>(800 + f * 7 % 700);
         raw.streams[3][f] = static_cast<std::int16_t>(f % 977 == 0 ? 0 : 400 + f * 13 % 300);
     }
-    sumbuilder::SessionSpec spec;
-    spec.seconds = SECONDS;
-    spec.periods.clear();
+    sumbuilder::SessionSpec plan;
+    plan.seconds = SECONDS;
+    plan.periods.clear();
     for (int start = 10; start + 300 < SECONDS - 20; start += 320)
-        spec.periods.emplace_back(start, 300);
+        plan.periods.emplace_back(start, 300);
     const auto path = folder / "LONG.RAW";
     std::ofstream(path, std::ios::binary) << testsupport::build_raw(raw).bytes;
-    std::ofstream(folder / "LONG.SUM", std::ios::binary) << sumbuilder::session(spec);
+    std::ofstream(folder / "LONG.SUM", std::ios::binary) << sumbuilder::session(plan);
     return path;
 }
 

@@ -16,12 +16,12 @@ namespace {
 const std::string& session_file() {
     static const std::string path = [] {
         const auto file = std::filesystem::temp_directory_path() / "tamrel-sumload-bench.SUM";
-        sumbuilder::SessionSpec spec;
-        spec.seconds = 5400;
-        spec.periods.clear();
+        sumbuilder::SessionSpec plan;
+        plan.seconds = 5400;
+        plan.periods.clear();
         for (int start = 10; start + 300 < 5400; start += 320)
-            spec.periods.emplace_back(start, 300);
-        std::ofstream(file, std::ios::binary) << sumbuilder::session(spec);
+            plan.periods.emplace_back(start, 300);
+        std::ofstream(file, std::ios::binary) << sumbuilder::session(plan);
         return file.string();
     }();
     return path;

@@ -126,20 +126,21 @@ bool write_session(const fs::path& folder, const SessionPlan& plan, const std::s
     if (!plan.with_summary)
         return true;
 
-    sumbuilder::SessionSpec spec;
-    spec.header.datecode = plan.datecode;
-    spec.header.timecode = plan.timecode;
-    spec.header.cid = id;
-    spec.header.cfull = fullname;
-    spec.seconds = plan.seconds;
-    spec.periods = plan.periods;
-    std::string sum = sumbuilder::session(spec);
+    sumbuilder::SessionSpec summary_plan;
+    summary_plan.header.datecode = plan.datecode;
+    summary_plan.header.timecode = plan.timecode;
+    summary_plan.header.cid = id;
+    summary_plan.header.cfull = fullname;
+    summary_plan.seconds = plan.seconds;
+    summary_plan.periods = plan.periods;
+    std::string sum = sumbuilder::session(summary_plan);
     if (plan.change_at != 0) {
         std::vector<std::uint16_t> thresholds;
-        for (int s = 0; s < spec.header.streams; ++s)
+        for (int s = 0; s < summary_plan.header.streams; ++s)
             thresholds.push_back(static_cast<std::uint16_t>(THRESHOLD + 100 * s));
         thresholds[0] = plan.changed_to;
-        sum += sumbuilder::block(spec.header.version, 1, static_cast<std::uint16_t>(plan.change_at),
+        sum += sumbuilder::block(summary_plan.header.version, 1,
+                                 static_cast<std::uint16_t>(plan.change_at),
                                  sumbuilder::thresh_payload(thresholds));
     }
     return write_bytes(folder / (plan.name + ".SUM"), sum);

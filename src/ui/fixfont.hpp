@@ -10,8 +10,8 @@ namespace ui {
 
 // Where the family is not installed, Qt falls back to a fixed-pitch font, so that lists and
 // reports laid out in columns stay aligned.
-inline QFont qfont(const app::FontSpec& spec) {
-    QFont font(QString::fromStdString(spec.family), spec.size);
+inline QFont qfont(const app::FontSpec& wanted) {
+    QFont font(QString::fromStdString(wanted.family), wanted.size);
     font.setStyleHint(QFont::TypeWriter);
     font.setFixedPitch(true);
     return font;

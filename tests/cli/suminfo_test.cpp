@@ -12,13 +12,13 @@ using testsupport::run_program;
 TEST(TamrelAvgSumInfo, ShowsSummariesOfEveryVersion) {
     testsupport::TempFolder folder;
     for (const int version : {104, 106, 108, 110, 112, 114, 116, 118}) {
-        sumbuilder::SessionSpec spec;
-        spec.header.version = static_cast<std::uint16_t>(version);
-        spec.header.fmtstring = "CCIR\xC9";
-        spec.seconds = 120;
-        spec.periods = {{10, 30}};
+        sumbuilder::SessionSpec plan;
+        plan.header.version = static_cast<std::uint16_t>(version);
+        plan.header.fmtstring = "CCIR\xC9";
+        plan.seconds = 120;
+        plan.periods = {{10, 30}};
         const std::string path = folder / ("S" + std::to_string(version) + ".SUM");
-        testsupport::write_file(path, sumbuilder::session(spec));
+        testsupport::write_file(path, sumbuilder::session(plan));
 
         const auto run = run_program(TAMREL_AVG, {"sum-info", path});
         ASSERT_EQ(run.status, 0) << run.errors;

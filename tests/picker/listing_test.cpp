@@ -30,11 +30,11 @@ std::string raw_bytes(std::uint32_t timecode, int seconds = 4) {
 }
 
 std::string sum_bytes(std::uint32_t timecode) {
-    sumbuilder::SessionSpec spec;
-    spec.header.timecode = timecode;
-    spec.seconds = 600;
-    spec.periods = {{10, 100}};
-    return sumbuilder::session(spec);
+    sumbuilder::SessionSpec plan;
+    plan.header.timecode = timecode;
+    plan.seconds = 600;
+    plan.periods = {{10, 100}};
+    return sumbuilder::session(plan);
 }
 
 std::vector<std::string> labels(const Listing& listing) {

@@ -21,11 +21,11 @@ std::optional<std::string> label_of(const std::string& bytes) {
 }
 
 std::string session(int version, int seconds) {
-    sumbuilder::SessionSpec spec;
-    spec.header.version = static_cast<std::uint16_t>(version);
-    spec.seconds = seconds;
-    spec.periods = {};
-    return sumbuilder::session(spec);
+    sumbuilder::SessionSpec plan;
+    plan.header.version = static_cast<std::uint16_t>(version);
+    plan.seconds = seconds;
+    plan.periods = {};
+    return sumbuilder::session(plan);
 }
 
 } // namespace

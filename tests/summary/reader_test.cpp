@@ -47,11 +47,11 @@ SumLoad load(const std::string& bytes, bool details = true, int prt = 0) {
 
 TEST(SummaryReader, LoadsBuilderSessionsOfEveryVersion) {
     for (const int version : validversions) {
-        sumbuilder::SessionSpec spec;
-        spec.header.version = static_cast<std::uint16_t>(version);
-        spec.seconds = 700;
-        spec.periods = {{5, 20}, {30, 20}};
-        const SumLoad loaded = load(sumbuilder::session(spec));
+        sumbuilder::SessionSpec plan;
+        plan.header.version = static_cast<std::uint16_t>(version);
+        plan.seconds = 700;
+        plan.periods = {{5, 20}, {30, 20}};
+        const SumLoad loaded = load(sumbuilder::session(plan));
         ASSERT_TRUE(loaded.session) << version << " " << loaded.error;
         const SumFile& sum = *loaded.session;
         EXPECT_EQ(sum.version, version);
@@ -82,24 +82,24 @@ TEST(SummaryReader, LoadsBuilderSessionsOfEveryVersion) {
 }
 
 TEST(SummaryReader, HeaderExtensionOf118) {
-    sumbuilder::SessionSpec spec;
-    spec.header.number_periph = 3;
-    spec.header.multiplier[19] = 2.5f;
-    spec.seconds = 10;
-    const auto sum = load(sumbuilder::session(spec)).session;
+    sumbuilder::SessionSpec plan;
+    plan.header.number_periph = 3;
+    plan.header.multiplier[19] = 2.5f;
+    plan.seconds = 10;
+    const auto sum = load(sumbuilder::session(plan)).session;
     ASSERT_TRUE(sum);
     EXPECT_EQ(sum->number_periph, 3);
     EXPECT_EQ(sum->multiplier[19], 2.5);
     EXPECT_EQ(sum->periph[0].width, 3);
 
-    spec.header.number_periph = 0; // peripheral blocks are then skipped
-    EXPECT_TRUE(load(sumbuilder::session(spec)).session->periph.empty());
+    plan.header.number_periph = 0; // peripheral blocks are then skipped
+    EXPECT_TRUE(load(sumbuilder::session(plan)).session->periph.empty());
 }
 
 TEST(SummaryReader, DetailsOffLeavesAveragesOut) {
-    sumbuilder::SessionSpec spec;
-    spec.seconds = 30;
-    const auto sum = load(sumbuilder::session(spec), false).session;
+    sumbuilder::SessionSpec plan;
+    plan.seconds = 30;
+    const auto sum = load(sumbuilder::session(plan), false).session;
     ASSERT_TRUE(sum);
     EXPECT_TRUE(sum->avg.empty());
     EXPECT_FALSE(sum->pct.empty());
@@ -224,10 +224,10 @@ TEST(SummaryReader, SkipsUnknownBlockKinds) {
 }
 
 TEST(SummaryReader, RepairsOverflowedSizesOfLongOldSessions) {
-    sumbuilder::SessionSpec spec;
-    spec.header.version = 106;
-    spec.seconds = 6600; // 66000 bytes of DATA: the stored 16-bit size is 470
-    const std::string bytes = sumbuilder::session(spec);
+    sumbuilder::SessionSpec plan;
+    plan.header.version = 106;
+    plan.seconds = 6600; // 66000 bytes of DATA: the stored 16-bit size is 470
+    const std::string bytes = sumbuilder::session(plan);
     EXPECT_EQ(bytes.size() / (5 * 360), 110u);
     const SumLoad loaded = load(bytes);
     ASSERT_TRUE(loaded.session) << loaded.error;

@@ -178,8 +178,8 @@ Records session_records(int from, int to, int width) {
 
 } // namespace
 
-std::string session(const SessionSpec& spec) {
-    const Header& header = spec.header;
+std::string session(const SessionSpec& plan) {
+    const Header& header = plan.header;
     const int version = header.version;
     const int streams = header.streams;
     SumBuilder sum(header);
@@ -205,10 +205,10 @@ std::string session(const SessionSpec& spec) {
 
     // Before 114 each per-second kind is one block, as the suite writes them, so that the size
     // repair of long sessions finds their true sizes; later versions write 600-second blocks.
-    const int chunk = version >= 114 ? 600 : std::max(spec.seconds, 1);
+    const int chunk = version >= 114 ? 600 : std::max(plan.seconds, 1);
     const int percent_width = streams + (version >= 112 ? 1 : 0);
-    for (int from = 0; from < spec.seconds; from += chunk) {
-        const int to = std::min(spec.seconds, from + chunk);
+    for (int from = 0; from < plan.seconds; from += chunk) {
+        const int to = std::min(plan.seconds, from + chunk);
         sum.add(0, from, data_payload(session_records(from, to, streams)));
         sum.add(3, from, data_payload(session_records(from, to, percent_width)));
         sum.add(2, from, data_payload(session_records(from, to, streams)));
@@ -220,7 +220,7 @@ std::string session(const SessionSpec& spec) {
     sum.add(11, 0, zscore_payload(0, session_records(0, 3, zscore_width)));
     sum.add(256 + 9, 0, misc_payload(3, 0, "note"));
 
-    for (const auto& [start, length] : spec.periods) {
+    for (const auto& [start, length] : plan.periods) {
         Period period;
         period.delta_time = static_cast<std::uint16_t>(length);
         period.delta_score = 10;

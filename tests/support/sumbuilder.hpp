@@ -93,7 +93,7 @@ struct SessionSpec {
     int seconds = 1800;
     std::vector<std::pair<int, int>> periods = {{10, 300}, {320, 300}, {640, 300}};
 };
-std::string session(const SessionSpec& spec);
+std::string session(const SessionSpec& plan);
 
 // The stored DATA value of stream `stream` at `second` in session(): hundredths of a microvolt.
 std::int16_t session_value(int second, int stream);
