@@ -52,7 +52,13 @@ std::optional<FolderSettings> get_env() {
     }
     if (!usable(data) || !usable(exports) || !usable(print))
         return std::nullopt;
-    return FolderSettings{*data, *exports, *print, root, FIXFONT};
+    FolderSettings settings;
+    settings.DATAPATH = *data;
+    settings.EXPORTPATH = *exports;
+    settings.PRINTPATH = *print;
+    settings.PROGRAMPATH = root;
+    settings.FIXFONT = FIXFONT;
+    return settings;
 }
 
 } // namespace app

@@ -22,6 +22,8 @@ struct FolderSettings {
     std::string PRINTPATH;   // reports meant for printing
     std::string PROGRAMPATH; // the suite's install folder
     FontSpec FIXFONT;
+    // Client archives (ZIP files). The paths file names no such folder: the suite's own one.
+    std::string ARCHIVES = "C:\\Tamrel\\Archives";
 };
 
 // Reads <suite root>/Preferences/Settings/paths.nin. A line holding "Client_info", "ExportDir" or

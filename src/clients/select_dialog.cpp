@@ -1,6 +1,7 @@
 #include "clients/select_dialog.hpp"
 
 #include "clients/clientlist.hpp"
+#include "clients/edict.hpp"
 #include "platform/names.hpp"
 #include "ui/busyprogress.hpp"
 #include "ui/fixfont.hpp"
@@ -122,6 +123,7 @@ std::optional<ClientRecord> SelectClient(QWidget* root, int protoflag,
                                          const std::string& prevproto,
                                          const std::optional<std::string>& pattern,
                                          int shamselect) {
+    SetEdict(settings);
     std::vector<std::string> lines;
     {
         ui::BusyProgress progress(root);

@@ -1,6 +1,7 @@
 #include "app/mainwindow.hpp"
 #include "app/qtdialogs.hpp"
 #include "app/result_dialog.hpp"
+#include "modal.hpp"
 
 #include <QApplication>
 #include <QInputDialog>
@@ -18,44 +19,14 @@
 
 #include <functional>
 
+using testsupport::button;
+using testsupport::button_texts;
+using testsupport::when_shown;
+
 namespace {
 
 const QString SAVE = "Save (to export folder)";
 const QString PRINT = "Print (to print folder)";
-
-// Runs `act` on the first modal window of type W once it shows, from inside its modal loop; a
-// window the test failed to close is closed after a while, so that the run goes on.
-template <typename W> void when_shown(std::function<void(W&)> act) {
-    auto* poll = new QTimer;
-    poll->setInterval(5);
-    QObject::connect(poll, &QTimer::timeout, [poll, act] {
-        auto* window = dynamic_cast<W*>(QApplication::activeModalWidget());
-        if (!window)
-            return;
-        poll->stop();
-        poll->deleteLater();
-        QTimer::singleShot(10000, window, [window] {
-            ADD_FAILURE() << "the dialog stayed open";
-            window->close();
-        });
-        act(*window);
-    });
-    poll->start();
-}
-
-QPushButton* button(QWidget& window, const QString& text) {
-    for (auto* b : window.findChildren<QPushButton*>())
-        if (b->text() == text)
-            return b;
-    return nullptr;
-}
-
-QStringList button_texts(QWidget& window) {
-    QStringList texts;
-    for (auto* b : window.findChildren<QPushButton*>())
-        texts << b->text();
-    return texts;
-}
 
 class ResultDialogTest : public ::testing::Test {
   protected:

@@ -4,6 +4,7 @@
 #include "clientbuilder.hpp"
 #include "clients/clientlist.hpp"
 #include "clients/indexform.hpp"
+#include "modal.hpp"
 #include "tempfolder.hpp"
 
 #include <QApplication>
@@ -17,6 +18,7 @@
 
 using namespace clients;
 using testsupport::client;
+using testsupport::press;
 using testsupport::read_file;
 using testsupport::TempFolder;
 
@@ -38,12 +40,6 @@ void when_shown(std::function<void(SelectClientWindow&, ClientListWidget&)> act)
         act(*window, *window->findChild<ClientListWidget*>());
     });
     poll->start();
-}
-
-void press(QWidget& window, const QString& text) {
-    for (auto* button : window.findChildren<QPushButton*>())
-        if (button->text() == text)
-            button->click();
 }
 
 QStringList items(const QListWidget& list) {
