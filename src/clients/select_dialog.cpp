@@ -117,40 +117,22 @@ void SelectClientWindow::snap_back() {
         move(pinned_->topLeft());
 }
 
-std::optional<ClientRecord> SelectClient(QWidget* root, int protoflag,
-                                         const app::FolderSettings& settings, const QString& title,
-                                         const std::optional<ClientRecord>& prevclient,
-                                         const std::string& prevproto,
-                                         const std::optional<std::string>& pattern,
-                                         int shamselect) {
-    SetEdict(settings);
-    std::vector<std::string> lines;
-    {
-        ui::BusyProgress progress(root);
-        lines = makeClist(&progress, protoflag, settings, pattern, shamselect);
-    }
-
+std::optional<std::string> pick_line(QWidget* root, const QString& title,
+                                     const std::vector<std::string>& lines,
+                                     const app::FontSpec& font, int protoflag,
+                                     std::optional<int> preselected) {
     SelectClientWindow window(root);
     window.setWindowTitle(title);
     auto* list = new ClientListWidget(&window, protoflag);
     list->setSelectionMode(QAbstractItemView::SingleSelection);
-    list->setFont(ui::qfont(settings.FIXFONT));
+    list->setFont(ui::qfont(font));
     list->setMinimumWidth(QFontMetrics(list->font()).horizontalAdvance(QChar('0')) *
                               LIST_CHARACTERS +
                           2 * list->frameWidth());
     for (const auto& line : lines)
         list->addItem(QString::fromLatin1(line.data(), static_cast<qsizetype>(line.size())));
-
-    if (prevclient) {
-        const std::string id =
-            prevclient->count("client.clientid") ? prevclient->at("client.clientid") : "";
-        const std::string name = HIPAA(*prevclient, DEFAULT_DISPLAY_MODE);
-        const std::string line =
-            protoflag == 0 ? _makecname(id, name) : _makecline(prevproto, id, name);
-        const auto found = std::find(lines.begin(), lines.end(), line);
-        if (found != lines.end())
-            list->setCurrentRow(static_cast<int>(found - lines.begin()));
-    }
+    if (preselected)
+        list->setCurrentRow(*preselected);
 
     auto* ok = new QPushButton("OK", &window);
     auto* cancel = new QPushButton("Cancel", &window);
@@ -191,8 +173,37 @@ std::optional<ClientRecord> SelectClient(QWidget* root, int protoflag,
     const auto selected = list->selectedItems();
     if (pressed != "OK" || selected.isEmpty())
         return std::nullopt;
-    const QByteArray line = selected.front()->text().toLatin1();
-    return chosen_record(line.toStdString(), protoflag, settings, folder_in_use(settings, pattern));
+    return selected.front()->text().toLatin1().toStdString();
+}
+
+std::optional<ClientRecord> SelectClient(QWidget* root, int protoflag,
+                                         const app::FolderSettings& settings, const QString& title,
+                                         const std::optional<ClientRecord>& prevclient,
+                                         const std::string& prevproto,
+                                         const std::optional<std::string>& pattern,
+                                         int shamselect) {
+    SetEdict(settings);
+    std::vector<std::string> lines;
+    {
+        ui::BusyProgress progress(root);
+        lines = makeClist(&progress, protoflag, settings, pattern, shamselect);
+    }
+
+    std::optional<int> preselected;
+    if (prevclient) {
+        const std::string id =
+            prevclient->count("client.clientid") ? prevclient->at("client.clientid") : "";
+        const std::string name = HIPAA(*prevclient, DEFAULT_DISPLAY_MODE);
+        const std::string line =
+            protoflag == 0 ? _makecname(id, name) : _makecline(prevproto, id, name);
+        const auto found = std::find(lines.begin(), lines.end(), line);
+        if (found != lines.end())
+            preselected = static_cast<int>(found - lines.begin());
+    }
+    const auto line = pick_line(root, title, lines, settings.FIXFONT, protoflag, preselected);
+    if (!line)
+        return std::nullopt;
+    return chosen_record(*line, protoflag, settings, folder_in_use(settings, pattern));
 }
 
 } // namespace clients

@@ -11,6 +11,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace clients {
 
@@ -40,6 +41,16 @@ class SelectClientWindow : public QDialog {
     void snap_back();
     std::optional<QRect> pinned_;
 };
+
+// The selection window of the client lists: `lines` in `font` in a window pinned at the top left
+// of the screen, sized from `root`'s `maxw` and `maxh`, the line at `preselected` selected.
+// `protoflag` says where the client id stands in a line, for typing its first letters. "OK" or a
+// double-click gives the selected line; "Cancel", the close control or "OK" without a selection
+// nothing.
+std::optional<std::string> pick_line(QWidget* root, const QString& title,
+                                     const std::vector<std::string>& lines,
+                                     const app::FontSpec& font, int protoflag,
+                                     std::optional<int> preselected = std::nullopt);
 
 // Shows the client list over `root` (sized from its `maxw` and `maxh`) and waits. `protoflag` 0
 // lists one line per client, otherwise one per protocol class of a client. `prevclient` is
