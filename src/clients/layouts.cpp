@@ -27,24 +27,15 @@ struct Layouts {
 
 Layouts built_in() {
     static const char* const TABLE[][2] = {
-        {"5", "5-trace"},
-        {"6i", "6-trace,inhibit"},
-        {"6r", "6-trace,reward"},
-        {"8", "8-trace"},
-        {"14", "14-trace"},
-        {"14m", "14-trace,monitor"},
-        {"7", "7-trace,2monitor"},
-        {"14a", "ChanA,screen"},
-        {"14ab", "2-chan,screen"},
-        {"14b", "ChanB,screen"},
-        {"5r", "Reward-only"},
-        {"8x", "Four-channel"},
-        {"6m", "6-trace,monitor"},
-        {"7m", "7-trace,monitor"},
-        {"8z", "8-trace-4zcomp"},
-        {"8p", "8-trace-2-rewards"},
-        {"8q", "8-trace-4ch"},
-        {"10c", "10-trace,coherences"},
+        {"5", "5-trace"},           {"6i", "6-trace,inhibit"},
+        {"6r", "6-trace,reward"},   {"8", "8-trace"},
+        {"14", "14-trace"},         {"14m", "14-trace,monitor"},
+        {"7", "7-trace,2monitor"},  {"14a", "ChanA,screen"},
+        {"14ab", "2-chan,screen"},  {"14b", "ChanB,screen"},
+        {"5r", "Reward-only"},      {"8x", "Four-channel"},
+        {"6m", "6-trace,monitor"},  {"7m", "7-trace,monitor"},
+        {"8z", "8-trace-4zcomp"},   {"8p", "8-trace-2-rewards"},
+        {"8q", "8-trace-4ch"},      {"10c", "10-trace,coherences"},
         {"10r", "10-trace,ratios"},
     };
     Layouts layouts;
