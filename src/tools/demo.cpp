@@ -1,10 +1,12 @@
 // tamrel-demo DIR [--seed N]: writes a complete demo suite under DIR: the paths file, a client
 // data folder with a few clients and their sessions (raw recordings with amplitude streams and
-// matching summary files), and empty export and print folders. The same seed gives the same
+// matching summary files), empty export and print folders, two archived clients and the stages
+// files that make some training-screen layouts available. The same seed gives the same
 // bytes on every system: the values come from std::mt19937 alone, never from a distribution.
 #include "clientbuilder.hpp"
 #include "rawbuilder.hpp"
 #include "sumbuilder.hpp"
+#include "zipwriter.hpp"
 
 #include <CLI/CLI.hpp>
 
@@ -154,6 +156,33 @@ struct DemoClient {
     bool last_without_summary = false;
 };
 
+// Clients the suite has archived: a ZIP file each, holding the client's folder.
+void write_archives(const fs::path& root) {
+    const fs::path archives = root / "Archives";
+    fs::create_directories(archives);
+    const std::pair<const char*, const char*> archived[] = {{"C0901", "Dana Former"},
+                                                            {"C0902", "Eli Earlier"}};
+    for (const auto& [id, name] : archived) {
+        const std::string record = std::string("[client]\nclientid = ") + id +
+                                   "\nfullname = " + name + "\ndateofbirth = 4/1/1980\n";
+        testsupport::write_zip((archives / (std::string(id) + ".zip")).string(),
+                               {{std::string(id) + "/CLIENT.", record}});
+    }
+}
+
+// The layouts offered for a protocol class are those with a stages file.
+bool write_stages_files(const fs::path& root) {
+    const std::pair<const char*, std::vector<const char*>> offered[] = {
+        {"SMR", {"5", "6i", "14ab"}}, {"AT", {"8", "10c"}}};
+    for (const auto& [protocol, codes] : offered) {
+        fs::create_directories(root / "Preferences" / protocol);
+        for (const char* code : codes)
+            if (!std::ofstream(root / "Preferences" / protocol / (std::string("stages.") + code)))
+                return false;
+    }
+    return true;
+}
+
 bool write_suite(const fs::path& root, unsigned seed) {
     std::mt19937 rng(seed);
     const fs::path data = root / "Clients";
@@ -165,8 +194,9 @@ bool write_suite(const fs::path& root, unsigned seed) {
     paths << "[Paths]\nClient_info=" << data.string()
           << "\nExportDir=" << (root / "Export").string()
           << "\nPrintDir=" << (root / "Print").string() << "\n";
-    if (!paths.flush())
+    if (!paths.flush() || !write_stages_files(root))
         return false;
+    write_archives(root);
 
     const std::vector<DemoClient> clients = {
         {"C1001", "Ada Demo", {"TBR"}, 3, false},
@@ -207,7 +237,7 @@ int main(int argc, char** argv) {
             std::cerr << "tamrel-demo: cannot write the suite into " << dir << '\n';
             return 1;
         }
-    } catch (const fs::filesystem_error& error) {
+    } catch (const std::runtime_error& error) {
         std::cerr << "tamrel-demo: " << error.what() << '\n';
         return 1;
     }

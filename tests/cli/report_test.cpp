@@ -1,4 +1,5 @@
 #include "averaging/averaging.hpp"
+#include "clients/archives.hpp"
 #include "picker/listing.hpp"
 #include "run_program.hpp"
 #include "tempfolder.hpp"
@@ -65,6 +66,16 @@ TEST(TamrelAvgReport, DemoSuiteDependsOnlyOnTheSeed) {
     EXPECT_NE(a, testsupport::read_file(folder / ("c/" + file)));
     EXPECT_TRUE(std::filesystem::is_directory(folder / "a/Export"));
     EXPECT_TRUE(std::filesystem::is_directory(folder / "a/Print"));
+}
+
+TEST(DemoSuite, HoldsArchivedClientsAndLayoutStagesFiles) {
+    testsupport::TempFolder folder;
+    ASSERT_EQ(run_program(TAMREL_DEMO, {folder / "suite"}).status, 0);
+    const auto archived = clients::archive_client_lines(nullptr, folder / "suite/Archives", "All");
+    ASSERT_EQ(archived.size(), 2u);
+    EXPECT_EQ(archived[0].substr(0, 5), "C0901");
+    EXPECT_TRUE(std::filesystem::exists(folder / "suite/Preferences/SMR/stages.6i"));
+    EXPECT_TRUE(std::filesystem::exists(folder / "suite/Preferences/AT/stages.10c"));
 }
 
 TEST(TamrelAvgReport, ForcedThresholdCsvAndFailures) {
