@@ -211,6 +211,35 @@ TEST_F(CreateClientTest, ExistingFolderIsRefusedAndKeptAsItWas) {
     EXPECT_EQ(read_file(record), before);
 }
 
+TEST_F(CreateClientTest, FolderMadeWhileThePromptsAreOpenIsKeptAndTold) {
+    const fs::path record = data.path() / "Late" / "CLIENT";
+    std::string before;
+    QString warning;
+    when_shown<CodenameWindow>([&](CodenameWindow& window) {
+        retype(entry_of(window), "late");
+        press(window, "OK");
+        when_shown<PromptWindow>([&](PromptWindow& prompt) {
+            // Another program creates the client meanwhile.
+            add(client("Late", "Someone Else", GUID_A));
+            before = *read_file(record);
+            press(prompt, "OK");
+            answer_prompt("1/1/2000", [&] {
+                when_shown<QMessageBox>([&](QMessageBox& sex) {
+                    press(sex, "Male");
+                    when_shown<QMessageBox>([&](QMessageBox& box) {
+                        warning = box.text();
+                        press(box, "OK");
+                    });
+                });
+            });
+        });
+    });
+    EXPECT_FALSE(create());
+    EXPECT_TRUE(warning.contains(QString::fromStdString((data.path() / "Late").string())))
+        << warning.toStdString();
+    EXPECT_EQ(read_file(record), before);
+}
+
 TEST_F(CreateClientTest, CancellingAnyDialogWritesNothing) {
     const std::vector<std::function<void()>> endings = {
         [] { when_shown<CodenameWindow>([](CodenameWindow& w) { w.close(); }); },
