@@ -372,8 +372,9 @@ std::optional<ClientRecord> CreateNewClientEntry(const std::string& id, const st
     if (!is_safe_clientid(id))
         return std::nullopt;
     const std::string folder = join(settings.DATAPATH, id);
-    std::error_code ignored; // the folder may exist already
-    fs::create_directory(platform::resolve_path(folder), ignored);
+    const fs::path folder_path = platform::resolve_path(folder);
+    std::error_code ec; // the folder may exist already
+    const bool created = fs::create_directory(folder_path, ec);
     const std::string path = join(folder, NEW_RECORD_NAME);
     if (platform::find_path(path)) {
         std::cerr << "client record " << path << " exists already; not replaced\n";
@@ -389,8 +390,12 @@ std::optional<ClientRecord> CreateNewClientEntry(const std::string& id, const st
     };
     if (remark)
         record["Info.Remark"] = *remark;
-    if (!write_record(path, record))
+    if (!write_record(path, record)) {
+        // An empty folder left behind would hold no client yet block its id for good.
+        if (created)
+            fs::remove(folder_path, ec);
         return std::nullopt;
+    }
     return record;
 }
 

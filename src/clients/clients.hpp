@@ -80,7 +80,7 @@ int UpdateClientGUIDEntry(const std::string& id, const app::FolderSettings& sett
 
 // Creates the client's folder in DATAPATH and its record, with a new GUID and today's date as
 // "Info.OriginDate". Nothing when the id cannot name a folder, the folder already holds a record,
-// or the record cannot be written.
+// or the record cannot be written (a folder made by this call is then removed again).
 std::optional<ClientRecord> CreateNewClientEntry(const std::string& id, const std::string& fullname,
                                                  const std::string& dateofbirth,
                                                  const std::string& sex,

@@ -338,3 +338,25 @@ TEST_F(ClientFolders, CreateNewClientEntryWritesAFreshRecordAndNeverReplacesOne)
     EXPECT_FALSE(CreateNewClientEntry("NEWBIE", "Other", "", "U", settings));
     EXPECT_EQ(read_file(record_of("newbie")), before);
 }
+
+TEST_F(ClientFolders, CreateNewClientEntryOnAFullDiskRemovesOnlyTheFolderItMade) {
+    fs::create_directory(data.path() / "kept");
+    for (const std::string id : {"fresh", "kept"}) {
+        const pid_t child = fork();
+        ASSERT_NE(child, -1);
+        if (child == 0) {
+            // Files may not grow past 8 bytes: the record cannot be written in full.
+            std::signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{8, 8};
+            setrlimit(RLIMIT_FSIZE, &limit);
+            std::cerr.rdbuf(nullptr);
+            _exit(CreateNewClientEntry(id, "N", "1/2/2000", "U", settings) ? 0 : 1);
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 1) << id;
+    }
+    EXPECT_FALSE(fs::exists(data.path() / "fresh"));
+    EXPECT_TRUE(fs::is_empty(data.path() / "kept"));
+}
