@@ -80,3 +80,11 @@ TEST(Program, WithCompleteFolderSettingsItWaitsInTheClientSelection) {
         waitpid(child, &status, 0);
     }
 }
+
+TEST(SuiteDialogs, WithoutFolderSettingsTellsWhereItLooked) {
+    Headless run;
+    const auto result = run_program(SUITE_DIALOGS);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.errors.find("suite-dialogs: no usable paths file under"), std::string::npos);
+    EXPECT_NE(result.errors.find(run.root.path().string()), std::string::npos);
+}
