@@ -26,12 +26,6 @@ bool is_space(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
 }
 
-std::string lower(std::string_view text) {
-    std::string out(text);
-    std::transform(out.begin(), out.end(), out.begin(), platform::fold_case);
-    return out;
-}
-
 std::string_view strip(std::string_view text) {
     while (!text.empty() && is_space(text.front()))
         text.remove_prefix(1);
@@ -111,7 +105,7 @@ std::optional<OptionLine> option_line(std::string_view line) {
     std::string_view name = line.substr(0, sep);
     while (is_space(name.back()))
         name.remove_suffix(1);
-    return OptionLine{lower(name), std::string(value)};
+    return OptionLine{platform::fold_case(name), std::string(value)};
 }
 
 struct Parsed {
@@ -179,7 +173,7 @@ std::string interpolate_once(std::string_view value, const Options& vars, std::s
             ++i;
         } else if (close != std::string_view::npos && close + 1 < value.size() &&
                    value[close + 1] == 's') {
-            const std::string name = lower(value.substr(i + 2, close - i - 2));
+            const std::string name = platform::fold_case(value.substr(i + 2, close - i - 2));
             const auto found = vars.find(name);
             if (found == vars.end())
                 throw ConfigParseError(where + ": no option '" + name + "' to interpolate");
@@ -226,7 +220,7 @@ Mapping build_mapping(const Parsed& parsed, const Mapping& start, const std::str
     Mapping mapping = start;
     std::size_t budget = INTERPOLATION_BUDGET;
     for (const auto& [section, options] : parsed.sections) {
-        const std::string prefix = lower(section) + ".";
+        const std::string prefix = platform::fold_case(section) + ".";
         for (auto& [name, value] :
              resolved_options(options, parsed.defaults, source, section, budget))
             mapping[prefix + name] = std::move(value);
@@ -311,10 +305,10 @@ void merge_old_lines(std::ostream& out, const std::vector<std::string_view>& lin
             out << line << '\n';
             ++i;
         } else if (const auto header = writer_section_name(line)) {
-            if (current && write_section_rest(out, copy, lower(*current)) > 0)
+            if (current && write_section_rest(out, copy, platform::fold_case(*current)) > 0)
                 out << '\n';
             ++i;
-            if (groups.count(lower(*header))) {
+            if (groups.count(platform::fold_case(*header))) {
                 current = std::string(*header);
                 out << line << '\n';
             } else {
@@ -328,8 +322,8 @@ void merge_old_lines(std::ostream& out, const std::vector<std::string_view>& lin
             ++i;
             while (i < lines.size() && starts_with_blank(lines[i]) && !_iscommentline(lines[i]))
                 ++i; // its old continuation lines
-            const std::string section = lower(*current);
-            const std::string member = lower(*name);
+            const std::string section = platform::fold_case(*current);
+            const std::string member = platform::fold_case(*name);
             const auto group = groups.find(section);
             if (group == groups.end() || std::find(group->second.begin(), group->second.end(),
                                                    member) == group->second.end())
@@ -462,7 +456,7 @@ bool _iscommentline(std::string_view line) {
     std::size_t end = 0;
     while (end < line.size() && !is_space(line[end]))
         ++end;
-    return lower(line.substr(0, end)) == "rem";
+    return platform::fold_case(line.substr(0, end)) == "rem";
 }
 
 int WriteConfigFD(std::ostream& out, const Mapping& mapping, SortMode sort) {

@@ -1,19 +1,13 @@
 #include "clients/clientlist.hpp"
 
+#include "platform/names.hpp"
+
 #include <algorithm>
 #include <cstdio>
 
 namespace clients {
 
 namespace {
-
-std::string lower(std::string_view text) {
-    std::string out(text);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
 
 // Runs of spaces become one space, then the name is cut at every space.
 std::vector<std::string> words_of(std::string_view name) {
@@ -73,7 +67,7 @@ std::string HIPAA(const ClientRecord& record, std::string_view mode) {
 }
 
 int _igsort(std::string_view a, std::string_view b) {
-    const int order = lower(a).compare(lower(b));
+    const int order = platform::fold_case(a).compare(platform::fold_case(b));
     return order < 0 ? -1 : (order > 0 ? 1 : 0);
 }
 

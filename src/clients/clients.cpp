@@ -41,12 +41,6 @@ class Busy {
     Progress* progress_;
 };
 
-std::string lower(std::string_view text) {
-    std::string out(text);
-    std::transform(out.begin(), out.end(), out.begin(), platform::fold_case);
-    return out;
-}
-
 std::string join(const std::string& folder, std::string_view name) {
     if (folder.empty() || platform::is_separator(folder.back()))
         return folder + std::string(name);
@@ -164,7 +158,7 @@ std::vector<Candidate> client_folders(const std::string& folder, std::string_vie
         const unsigned bits = platform::folder_attributes(where / name);
         const bool sham = (bits & (platform::ATTRIBUTE_HIDDEN | platform::ATTRIBUTE_SYSTEM)) != 0;
         if (sham != live)
-            kept.push_back({lower(name), name, where / name});
+            kept.push_back({platform::fold_case(name), name, where / name});
     }
     std::sort(kept.begin(), kept.end(),
               [](const Candidate& a, const Candidate& b) { return a.key < b.key; });
@@ -184,7 +178,7 @@ std::optional<IndexEntry> scan_client(const std::string& folder, const Candidate
     if (!record || !record->count("client.clientid"))
         return std::nullopt;
     const std::string id = record->at("client.clientid");
-    if (live && lower(id) != candidate.key)
+    if (live && platform::fold_case(id) != candidate.key)
         return std::nullopt;
     if (!is_safe_clientid(id)) {
         std::cerr << "client folder " << folder << " skipped: its client id '" << id

@@ -1,5 +1,7 @@
 #include "clients/personal.hpp"
 
+#include "platform/names.hpp"
+
 #include <algorithm>
 #include <charconv>
 #include <chrono>
@@ -14,14 +16,6 @@ constexpr std::size_t LINE_ID_WIDTH = 32;
 bool is_ascii_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
-std::string lower(std::string_view text) {
-    std::string out(text);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
 
 std::vector<std::string_view> split_at_slashes(std::string_view text) {
     std::vector<std::string_view> parts;
@@ -75,7 +69,7 @@ std::vector<std::string> existing_ids(const std::vector<std::string>& lines) {
     std::vector<std::string> ids;
     ids.reserve(lines.size());
     for (const auto& line : lines) {
-        std::string id = lower(std::string_view(line).substr(0, LINE_ID_WIDTH));
+        std::string id = platform::fold_case(std::string_view(line).substr(0, LINE_ID_WIDTH));
         std::erase(id, ' ');
         ids.push_back(std::move(id));
     }
@@ -95,7 +89,7 @@ CodenameCheck check_codename(std::string_view text, const std::vector<std::strin
         return {};
     if (ids.empty())
         return {true, std::nullopt};
-    const std::string wanted = lower(text);
+    const std::string wanted = platform::fold_case(text);
     // The ids are sorted, so the first one not before the text is the only one that can equal it.
     const auto found = std::find_if(ids.begin(), ids.end(), [&](const std::string& id) {
         return std::string_view(id).substr(0, wanted.size()) >= wanted;

@@ -59,6 +59,13 @@ bool is_separator(char c) { return c == '/' || c == '\\'; }
 
 char fold_case(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
+std::string fold_case(std::string_view text) {
+    std::string out(text);
+    for (char& c : out)
+        c = fold_case(c);
+    return out;
+}
+
 bool same_name(std::string_view a, std::string_view b) {
     a = without_trailing_dots(a);
     b = without_trailing_dots(b);

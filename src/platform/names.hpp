@@ -17,6 +17,9 @@ bool is_separator(char c);
 // ASCII letters to lower case; every other byte unchanged.
 char fold_case(char c);
 
+// The text with its ASCII letters in lower case.
+std::string fold_case(std::string_view text);
+
 // Whether two single names denote the same entry: equal without regard to ASCII letter case,
 // after trailing dots are dropped ("CLIENT." and "Client" are the same name).
 bool same_name(std::string_view a, std::string_view b);

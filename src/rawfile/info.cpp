@@ -202,11 +202,6 @@ std::optional<RawInfo> rawinfo(std::string_view path) {
 
 namespace {
 
-std::string lower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), platform::fold_case);
-    return text;
-}
-
 std::vector<std::string> protocol_folders(std::string_view folder,
                                           std::optional<std::string_view> protocol) {
     std::vector<std::string> names;
@@ -217,7 +212,7 @@ std::vector<std::string> protocol_folders(std::string_view folder,
             continue;
         if (protocol && !platform::same_name(name, *protocol))
             continue;
-        names.push_back(lower(name));
+        names.push_back(platform::fold_case(name));
     }
     std::sort(names.begin(), names.end());
     return names;

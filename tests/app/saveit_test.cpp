@@ -1,17 +1,15 @@
 #include "app/saveit.hpp"
 
+#include "diskfull.hpp"
 #include "tempfolder.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <csignal>
 #include <cstring>
 #include <filesystem>
 
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 using app::saveit;
@@ -92,19 +90,10 @@ TEST_F(Saving, UnsafeClientIdsBuildNoPath) {
 }
 
 TEST_F(Saving, AFullDiskLeavesNoHalfWrittenFile) {
-    const pid_t child = fork();
-    ASSERT_NE(child, -1);
-    if (child == 0) {
-        // Files may not grow past 8 bytes: the report cannot be written in full.
-        std::signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{8, 8};
-        setrlimit(RLIMIT_FSIZE, &limit);
-        _exit(saveit("alex", {std::string(100, 'x')}, settings, 0).ok() ? 0 : 3);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 3);
+    EXPECT_EQ(testsupport::on_full_disk([&] {
+                  return saveit("alex", {std::string(100, 'x')}, settings, 0).ok() ? 0 : 3;
+              }),
+              3);
     EXPECT_TRUE(names("export").empty());
 }
 

@@ -3,24 +3,23 @@
 #include "capture.hpp"
 #include "clientbuilder.hpp"
 #include "clients/guid.hpp"
+#include "diskfull.hpp"
 #include "platform/folderattr.hpp"
 #include "tempfolder.hpp"
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <filesystem>
 #include <iostream>
 #include <sstream>
 
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace clients;
 using testsupport::client;
 using testsupport::ClientFolder;
+using testsupport::on_full_disk;
 using testsupport::read_file;
 using testsupport::StreamCapture;
 using testsupport::TempFolder;
@@ -289,20 +288,7 @@ TEST_F(ClientFolders, FailedRewritesLeaveTheRecordWhole) {
 TEST_F(ClientFolders, BackFillOnAFullDiskLeavesTheRecordWhole) {
     add(client("alex", "Alex", "", {"SMR"}));
     const std::string before = *read_file(record_of("alex"));
-    const pid_t child = fork();
-    ASSERT_NE(child, -1);
-    if (child == 0) {
-        // Files may not grow past 8 bytes: the new record cannot be written in full.
-        std::signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{8, 8};
-        setrlimit(RLIMIT_FSIZE, &limit);
-        std::cerr.rdbuf(nullptr);
-        _exit(UpdateClientGUIDEntry("alex", settings));
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 3);
+    EXPECT_EQ(on_full_disk([&] { return UpdateClientGUIDEntry("alex", settings); }), 3);
     EXPECT_EQ(read_file(record_of("alex")), before);
     EXPECT_FALSE(fs::exists(data.path() / "alex" / "CLIENT$$"));
 }
@@ -342,20 +328,11 @@ TEST_F(ClientFolders, CreateNewClientEntryWritesAFreshRecordAndNeverReplacesOne)
 TEST_F(ClientFolders, CreateNewClientEntryOnAFullDiskRemovesOnlyTheFolderItMade) {
     fs::create_directory(data.path() / "kept");
     for (const std::string id : {"fresh", "kept"}) {
-        const pid_t child = fork();
-        ASSERT_NE(child, -1);
-        if (child == 0) {
-            // Files may not grow past 8 bytes: the record cannot be written in full.
-            std::signal(SIGXFSZ, SIG_IGN);
-            const rlimit limit{8, 8};
-            setrlimit(RLIMIT_FSIZE, &limit);
-            std::cerr.rdbuf(nullptr);
-            _exit(CreateNewClientEntry(id, "N", "1/2/2000", "U", settings) ? 0 : 1);
-        }
-        int status = 0;
-        waitpid(child, &status, 0);
-        ASSERT_TRUE(WIFEXITED(status));
-        EXPECT_EQ(WEXITSTATUS(status), 1) << id;
+        EXPECT_EQ(on_full_disk([&] {
+                      return CreateNewClientEntry(id, "N", "1/2/2000", "U", settings) ? 0 : 1;
+                  }),
+                  1)
+            << id;
     }
     EXPECT_FALSE(fs::exists(data.path() / "fresh"));
     EXPECT_TRUE(fs::is_empty(data.path() / "kept"));

@@ -27,6 +27,11 @@ TEST(Names, SameNameIgnoresCaseAndTrailingDots) {
         EXPECT_EQ(same_name(c.a, c.b), c.same) << c.a << " / " << c.b;
 }
 
+TEST(Names, FoldCaseLowersAsciiLettersOnly) {
+    EXPECT_EQ(platform::fold_case("AbC-09_Z\xc4\xe4"), "abc-09_z\xc4\xe4");
+    EXPECT_EQ(platform::fold_case(""), "");
+}
+
 TEST(Names, WildcardPatterns) {
     struct Case {
         const char* name;
