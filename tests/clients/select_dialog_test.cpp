@@ -27,19 +27,10 @@ namespace {
 const std::string GUID_A = "18DJQFAEBVM7P34V1QFJLESCBL";
 const std::string LONG_ID = "a_client_id_longer_than_thirty_two_characters";
 
-// Runs `act` on the dialog once it shows, from inside its modal loop.
+// Runs `act` on the dialog and its list once it shows, from inside its modal loop.
 void when_shown(std::function<void(SelectClientWindow&, ClientListWidget&)> act) {
-    auto* poll = new QTimer;
-    poll->setInterval(5);
-    QObject::connect(poll, &QTimer::timeout, [poll, act] {
-        auto* window = dynamic_cast<SelectClientWindow*>(QApplication::activeModalWidget());
-        if (!window)
-            return;
-        poll->stop();
-        poll->deleteLater();
-        act(*window, *window->findChild<ClientListWidget*>());
-    });
-    poll->start();
+    testsupport::when_shown<SelectClientWindow>(
+        [act](SelectClientWindow& window) { act(window, *window.findChild<ClientListWidget*>()); });
 }
 
 QStringList items(const QListWidget& list) {
