@@ -2,6 +2,7 @@
 
 #include "platform/names.hpp"
 #include "platform/suiteroot.hpp"
+#include "platform/text.hpp"
 
 #include <fstream>
 #include <string_view>
@@ -10,22 +11,12 @@ namespace app {
 
 namespace {
 
-constexpr std::string_view WHITE_SPACE = " \t\r\n\f\v";
-
-std::string trimmed(std::string_view text) {
-    const size_t first = text.find_first_not_of(WHITE_SPACE);
-    if (first == std::string_view::npos)
-        return {};
-    const size_t last = text.find_last_not_of(WHITE_SPACE);
-    return std::string(text.substr(first, last - first + 1));
-}
-
 // The value of a paths-file line: everything after its first "=", trimmed. A line without "="
 // leaves the folder as it was.
 void take_value(const std::string& line, std::optional<std::string>& folder) {
     const size_t equals = line.find('=');
     if (equals != std::string::npos)
-        folder = trimmed(std::string_view(line).substr(equals + 1));
+        folder = std::string(platform::strip(std::string_view(line).substr(equals + 1)));
 }
 
 bool usable(const std::optional<std::string>& folder) { return folder && !folder->empty(); }

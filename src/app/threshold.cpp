@@ -1,5 +1,7 @@
 #include "app/threshold.hpp"
 
+#include "platform/text.hpp"
+
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -7,22 +9,10 @@
 
 namespace app {
 
-namespace {
-
-std::string_view trimmed(std::string_view text) {
-    constexpr std::string_view blanks = " \t\n\r\f\v";
-    const auto first = text.find_first_not_of(blanks);
-    if (first == std::string_view::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(blanks) - first + 1);
-}
-
-} // namespace
-
 int forced_threshold(const std::optional<std::string_view>& answer) {
     if (!answer)
         return 0;
-    std::string_view text = trimmed(*answer);
+    std::string_view text = platform::strip(*answer);
     // from_chars takes no "+"; a second sign after it stays and makes the text no number.
     if (text.starts_with('+')) {
         text.remove_prefix(1);

@@ -2,6 +2,7 @@
 
 #include "platform/names.hpp"
 #include "platform/replacefile.hpp"
+#include "platform/text.hpp"
 
 #include <algorithm>
 #include <filesystem>
@@ -22,17 +23,8 @@ const std::string DEFAULT_SECTION = "DEFAULT";
 
 using Options = std::map<std::string, std::string>;
 
-bool is_space(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-}
-
-std::string_view strip(std::string_view text) {
-    while (!text.empty() && is_space(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && is_space(text.back()))
-        text.remove_suffix(1);
-    return text;
-}
+using platform::is_space;
+using platform::strip;
 
 // Lines without their line feed; a CR before it goes too, so files from Windows read the same.
 std::vector<std::string_view> split_lines(std::string_view text) {

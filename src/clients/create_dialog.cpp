@@ -5,6 +5,7 @@
 #include "clients/personal.hpp"
 #include "clients/select_dialog.hpp"
 #include "platform/names.hpp"
+#include "platform/text.hpp"
 #include "ui/busyprogress.hpp"
 #include "ui/fixfont.hpp"
 
@@ -144,7 +145,7 @@ void CodenameWindow::check(const QString& text) {
 }
 
 void CodenameWindow::ok() {
-    const std::string id = strip(bytes_of(entry_->text()));
+    const std::string id(platform::strip(bytes_of(entry_->text())));
     if (!check_codename(id, ids_).valid)
         return;
     // A folder of that name may hold a client the index does not list (a sham client, or one

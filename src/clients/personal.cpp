@@ -1,6 +1,7 @@
 #include "clients/personal.hpp"
 
 #include "platform/names.hpp"
+#include "platform/text.hpp"
 
 #include <algorithm>
 #include <charconv>
@@ -10,7 +11,6 @@ namespace clients {
 
 namespace {
 
-constexpr std::string_view WHITESPACE = " \t\n\r\f\v";
 constexpr std::size_t LINE_ID_WIDTH = 32;
 
 bool is_ascii_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
@@ -30,7 +30,7 @@ std::vector<std::string_view> split_at_slashes(std::string_view text) {
 
 // A whole number, also a negative one or one with whitespace around it; nothing otherwise.
 std::optional<int> number_of(std::string_view text) {
-    const std::string trimmed = strip(text);
+    const std::string_view trimmed = platform::strip(text);
     int value = 0;
     const char* end = trimmed.data() + trimmed.size();
     const auto [stop, error] = std::from_chars(trimmed.data(), end, value);
@@ -97,14 +97,6 @@ CodenameCheck check_codename(std::string_view text, const std::vector<std::strin
     if (found == ids.end())
         return {true, ids.size() - 1};
     return {*found != wanted, static_cast<std::size_t>(found - ids.begin())};
-}
-
-std::string strip(std::string_view text) {
-    const std::size_t first = text.find_first_not_of(WHITESPACE);
-    if (first == std::string_view::npos)
-        return {};
-    const std::size_t last = text.find_last_not_of(WHITESPACE);
-    return std::string(text.substr(first, last - first + 1));
 }
 
 bool is_dateofbirth(std::string_view text) {

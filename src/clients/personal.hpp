@@ -42,9 +42,6 @@ struct CodenameCheck {
 // when it has the form of an id and no existing id equals it without regard to letter case.
 CodenameCheck check_codename(std::string_view text, const std::vector<std::string>& ids);
 
-// `text` without the whitespace around it.
-std::string strip(std::string_view text);
-
 // Whether `text` is a date of birth: month, day and year as three groups of digits separated by
 // "/", forming a real calendar date. The month and day have one or two digits, the year four or
 // two (69 to 99 read as 19xx, 00 to 68 as 20xx).

@@ -1,6 +1,7 @@
 #include "summary/decoders.hpp"
 
 #include "platform/bytes.hpp"
+#include "platform/text.hpp"
 
 #include <cstdio>
 #include <cstdlib>
@@ -9,10 +10,6 @@
 namespace summary {
 
 namespace {
-
-bool is_space(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
 
 void need_length(std::string_view payload, std::size_t length, const char* what) {
     if (payload.size() != length)
@@ -58,13 +55,7 @@ std::string nonull(std::string_view field) {
     for (char& c : text)
         if (c == '\0')
             c = ' ';
-    std::size_t first = 0;
-    while (first < text.size() && is_space(text[first]))
-        ++first;
-    std::size_t last = text.size();
-    while (last > first && is_space(text[last - 1]))
-        --last;
-    return text.substr(first, last - first);
+    return std::string(platform::strip(text));
 }
 
 DataSeg data_part(std::string_view payload, int timestamp, int count) {

@@ -67,12 +67,6 @@ TEST(Codename, ScrollsToTheFirstIdNotBeforeTheTextAndRefusesAnExistingOne) {
     EXPECT_TRUE(check_codename("abc", {}).valid);
 }
 
-TEST(Codename, StripRemovesSurroundingWhitespaceOnly) {
-    EXPECT_EQ(strip("  ab c \t"), "ab c");
-    EXPECT_EQ(strip(" \t "), "");
-    EXPECT_EQ(strip("abc"), "abc");
-}
-
 TEST(DateOfBirth, RealCalendarDatesAsMonthDayYear) {
     for (const std::string ok :
          {"12/31/1999", "2/3/1990", "02/29/2000", "2/29/00", "1/1/69", "1/1/0001", "12/31/68"})

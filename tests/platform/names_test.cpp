@@ -1,4 +1,5 @@
 #include "platform/names.hpp"
+#include "platform/text.hpp"
 
 #include "tempfolder.hpp"
 
@@ -30,6 +31,12 @@ TEST(Names, SameNameIgnoresCaseAndTrailingDots) {
 TEST(Names, FoldCaseLowersAsciiLettersOnly) {
     EXPECT_EQ(platform::fold_case("AbC-09_Z\xc4\xe4"), "abc-09_z\xc4\xe4");
     EXPECT_EQ(platform::fold_case(""), "");
+}
+
+TEST(Text, StripRemovesSurroundingWhitespaceOnly) {
+    EXPECT_EQ(platform::strip("  ab c \t"), "ab c");
+    EXPECT_EQ(platform::strip(" \t "), "");
+    EXPECT_EQ(platform::strip("abc"), "abc");
 }
 
 TEST(Names, WildcardPatterns) {
