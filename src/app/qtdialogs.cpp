@@ -3,6 +3,7 @@
 #include "app/result_dialog.hpp"
 #include "clients/select_dialog.hpp"
 #include "picker/simpletree.hpp"
+#include "ui/latin1.hpp"
 
 #include <QInputDialog>
 #include <QLayout>
@@ -20,7 +21,7 @@ void BusyBar::newstatus(const std::string& path, int done, int total) {
         bar_->setRange(0, total);
         bar_->setValue(done);
     }
-    box_.newstatus(QString::fromLatin1(path.data(), static_cast<qsizetype>(path.size())));
+    box_.newstatus(ui::latin1(path));
 }
 
 std::optional<std::string> ask_forced_threshold(QWidget* root) {
@@ -30,7 +31,7 @@ std::optional<std::string> ask_forced_threshold(QWidget* root) {
                                                QLineEdit::Normal, QString(), &ok);
     if (!ok)
         return std::nullopt;
-    return text.toLatin1().toStdString();
+    return ui::bytes_of(text);
 }
 
 std::optional<clients::ClientRecord> QtDialogs::choose_client(const FolderSettings& settings) {

@@ -1,6 +1,7 @@
 #include "app/result_dialog.hpp"
 
 #include "ui/fixfont.hpp"
+#include "ui/latin1.hpp"
 
 #include <QDialog>
 #include <QHBoxLayout>
@@ -29,7 +30,7 @@ QString report_text(const ReportLines& lines) {
             text += '\n';
         text += lines[i];
     }
-    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+    return ui::latin1(text);
 }
 
 QSize available_size(const QWidget* widget) {

@@ -6,6 +6,7 @@
 #include "platform/names.hpp"
 #include "ui/choice.hpp"
 #include "ui/fixfont.hpp"
+#include "ui/latin1.hpp"
 
 #include <iostream>
 
@@ -13,9 +14,7 @@ namespace clients {
 
 namespace {
 
-QString latin1(const std::string& text) {
-    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
-}
+using ui::latin1;
 
 bool has_stages_file(const std::string& protocol, const std::string& stagefile) {
     const std::string path =
@@ -26,7 +25,7 @@ bool has_stages_file(const std::string& protocol, const std::string& stagefile) 
 // The code a button stands for: the text between "(" and the first ")", without spaces.
 std::string code_of(const QString& button) {
     const QString inside = button.mid(1, button.indexOf(')') - 1);
-    return inside.trimmed().toLatin1().toStdString();
+    return ui::bytes_of(inside.trimmed());
 }
 
 } // namespace
@@ -43,7 +42,7 @@ std::optional<std::string> SelectProtocol(QWidget* root, const QString& message,
     const auto answer = ui::ask_choice(root, "Choosing protocol class", message, buttons, look);
     if (!answer || answer == cancel)
         return std::nullopt;
-    return ProtocolCode(answer->toLatin1().toStdString());
+    return ProtocolCode(ui::bytes_of(*answer));
 }
 
 std::optional<std::string> GetLayoutSelection(QWidget* root, const std::string& protocol,

@@ -5,6 +5,7 @@
 #include "platform/names.hpp"
 #include "ui/busyprogress.hpp"
 #include "ui/fixfont.hpp"
+#include "ui/latin1.hpp"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -130,7 +131,7 @@ std::optional<std::string> pick_line(QWidget* root, const QString& title,
                               LIST_CHARACTERS +
                           2 * list->frameWidth());
     for (const auto& line : lines)
-        list->addItem(QString::fromLatin1(line.data(), static_cast<qsizetype>(line.size())));
+        list->addItem(ui::latin1(line));
     if (preselected)
         list->setCurrentRow(*preselected);
 
@@ -173,7 +174,7 @@ std::optional<std::string> pick_line(QWidget* root, const QString& title,
     const auto selected = list->selectedItems();
     if (pressed != "OK" || selected.isEmpty())
         return std::nullopt;
-    return selected.front()->text().toLatin1().toStdString();
+    return ui::bytes_of(selected.front()->text());
 }
 
 std::optional<ClientRecord> SelectClient(QWidget* root, int protoflag,

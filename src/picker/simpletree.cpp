@@ -1,6 +1,7 @@
 #include "picker/simpletree.hpp"
 
 #include "ui/fixfont.hpp"
+#include "ui/latin1.hpp"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -139,8 +140,7 @@ TreeCanvas* make_canvas(QWidget* window, Listing& listing, const app::FontSpec& 
     for (std::size_t i = 0; i < listing.size(); ++i) {
         SelectionItem& entry = listing[i];
         const QString text =
-            QString::fromLatin1(entry.group ? "" : "    ") +
-            QString::fromLatin1(entry.label.data(), static_cast<qsizetype>(entry.label.size()));
+            QString::fromLatin1(entry.group ? "" : "    ") + ui::latin1(entry.label);
         const int index = static_cast<int>(i);
         entry.canvas_item =
             canvas->create_text(LEFT, TOP + PITCH * index, text, qfont, tag_of(index));

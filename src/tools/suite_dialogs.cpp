@@ -8,6 +8,7 @@
 #include "clients/layout_dialog.hpp"
 #include "clients/layouts.hpp"
 #include "platform/suiteroot.hpp"
+#include "ui/latin1.hpp"
 
 #include <QApplication>
 #include <QPlainTextEdit>
@@ -19,9 +20,7 @@
 
 namespace {
 
-QString latin1(const std::string& text) {
-    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
-}
+using ui::latin1;
 
 QString client_id(const std::optional<clients::ClientRecord>& record) {
     if (!record)

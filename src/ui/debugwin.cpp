@@ -3,6 +3,7 @@
 #include "platform/localtime.hpp"
 #include "platform/names.hpp"
 #include "platform/suiteroot.hpp"
+#include "ui/latin1.hpp"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -203,7 +204,7 @@ void Dbg_dismiss() {
 void Dbg_save_log() {
     if (!topwin || textarea->document()->isEmpty())
         return;
-    append_record("DBLOG.txt", textarea->toPlainText().toLatin1().toStdString());
+    append_record("DBLOG.txt", bytes_of(textarea->toPlainText()));
     textarea->clear();
 }
 
