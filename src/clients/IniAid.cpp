@@ -416,6 +416,13 @@ GroupMap MakesXdict(const Mapping& mapping, std::optional<std::size_t> count) {
     return groups;
 }
 
+std::optional<std::string> value_of(const Mapping& mapping, const std::string& key) {
+    const auto found = mapping.find(key);
+    if (found == mapping.end())
+        return std::nullopt;
+    return found->second;
+}
+
 int numsort(std::string_view a, std::string_view b) {
     const auto digits = [](std::string_view text) {
         std::size_t n = 0;

@@ -49,6 +49,9 @@ Mapping LoadSingleConfig(const std::string& path, const Mapping& start = {});
 // parts. The member is the rest.
 GroupMap MakesXdict(const Mapping& mapping, std::optional<std::size_t> count = std::nullopt);
 
+// The value of `key`, or nothing when the mapping has no such key.
+std::optional<std::string> value_of(const Mapping& mapping, const std::string& key);
+
 // Orders texts by their leading decimal number, numbers before texts, texts byte by byte:
 // -1, 0 or 1. Equal numbers are equal whatever follows them ("14" and "14m").
 int numsort(std::string_view a, std::string_view b);

@@ -47,13 +47,6 @@ std::string join(const std::string& folder, std::string_view name) {
     return folder + "/" + std::string(name);
 }
 
-std::optional<std::string> value_of(const Mapping& mapping, const std::string& key) {
-    const auto found = mapping.find(key);
-    if (found == mapping.end())
-        return std::nullopt;
-    return found->second;
-}
-
 std::string index_path(const app::FolderSettings& settings) {
     return join(settings.DATAPATH, INDEX_NAME);
 }

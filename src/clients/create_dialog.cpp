@@ -8,6 +8,7 @@
 #include "platform/text.hpp"
 #include "ui/busyprogress.hpp"
 #include "ui/fixfont.hpp"
+#include "ui/latin1.hpp"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -32,22 +33,11 @@ const QString CODENAME_RULES =
     " Must start with alphabetic character, no embedded spaces or punctuation\n\n"
     "Pink background means invalid name (or matches existing name)";
 
-// Texts of the suite's files are Latin-1 bytes.
-QString latin1(const std::string& text) {
-    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-std::string bytes_of(const QString& text) { return text.toLatin1().toStdString(); }
+using ui::bytes_of;
+using ui::latin1;
 
 QString path_text(const std::filesystem::path& path) {
     return QString::fromLocal8Bit(path.string());
-}
-
-std::optional<std::string> value_of(const ClientRecord& record, const std::string& key) {
-    const auto found = record.find(key);
-    if (found == record.end())
-        return std::nullopt;
-    return found->second;
 }
 
 // Shows an entry on the error background while its text is invalid.
