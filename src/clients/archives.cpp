@@ -19,11 +19,9 @@ std::string archived_folder(const std::string& path) {
     return name.substr(0, name.size() >= 4 ? name.size() - 4 : 0);
 }
 
+// The client list's line with one more space before the name.
 std::string archive_line(std::string_view clientid, std::string_view name) {
-    std::string line(clientid);
-    if (line.size() < 32)
-        line.append(32 - line.size(), ' ');
-    return line + "  " + std::string(name);
+    return _makecname(clientid, " " + std::string(name));
 }
 
 } // namespace
