@@ -2,6 +2,8 @@
 
 #include <zip.h>
 
+#include <algorithm>
+
 namespace platform {
 
 std::unique_ptr<ZipReader> ZipReader::open(const std::string& path) {
@@ -27,21 +29,22 @@ std::optional<std::string> ZipReader::read(const std::string& name, std::size_t 
     zip_file_t* member = zip_fopen(archive_, name.c_str(), ZIP_FL_ENC_RAW);
     if (!member)
         return std::nullopt;
-    std::string data(limit, '\0');
-    std::size_t filled = 0;
+    // Read in chunks, so that a small member under a large limit costs only its own size.
+    std::string data;
+    char chunk[64 * 1024];
     bool failed = false;
-    while (filled < limit) {
-        const zip_int64_t got = zip_fread(member, data.data() + filled, limit - filled);
+    while (data.size() < limit) {
+        const std::size_t want = std::min(sizeof chunk, limit - data.size());
+        const zip_int64_t got = zip_fread(member, chunk, want);
         if (got < 0)
             failed = true;
         if (got <= 0)
             break;
-        filled += static_cast<std::size_t>(got);
+        data.append(chunk, static_cast<std::size_t>(got));
     }
     zip_fclose(member);
     if (failed)
         return std::nullopt;
-    data.resize(filled);
     return data;
 }
 
