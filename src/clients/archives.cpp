@@ -21,7 +21,9 @@ std::string archived_folder(const std::string& path) {
 
 // The client list's line with one more space before the name.
 std::string archive_line(std::string_view clientid, std::string_view name) {
-    return _makecname(clientid, " " + std::string(name));
+    std::string spaced(1, ' ');
+    spaced += name;
+    return _makecname(clientid, spaced);
 }
 
 } // namespace
