@@ -37,7 +37,7 @@ const std::string& client_folder() {
         for (int i = 0; i < SESSIONS; ++i) {
             const auto protocol = folder / ("PROT" + std::to_string(i % PROTOCOLS));
             std::filesystem::create_directories(protocol);
-            const std::string base = "S" + std::to_string(1000 + i);
+            const std::string base = std::string("S") + std::to_string(1000 + i);
             std::ofstream(protocol / (base + ".RAW"), std::ios::binary)
                 << recording(static_cast<std::uint32_t>(i * 60 % 86400));
             std::ofstream(protocol / (base + ".SUM"), std::ios::binary) << summary;

@@ -99,8 +99,8 @@ TEST(TamrelAvgReport, ForcedThresholdCsvAndFailures) {
     const std::string start = raw + "," + report.datestring + ",session,60.000000,1," +
                               std::to_string(p.T) + "," + std::to_string(p.B) + ",";
     EXPECT_EQ(rows[1].substr(0, start.size()), start);
-    EXPECT_NE(rows[1].find("," + std::to_string(p.samp) + "," + std::to_string(p.admitted) + "," +
-                           std::to_string(p.artifacts)),
+    EXPECT_NE(rows[1].find(std::string(",") + std::to_string(p.samp) + "," +
+                           std::to_string(p.admitted) + "," + std::to_string(p.artifacts)),
               std::string::npos);
     EXPECT_NE(csv.errors.find("****no SUM file"), std::string::npos);
 

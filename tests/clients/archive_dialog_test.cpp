@@ -64,11 +64,12 @@ TEST(ArchiveDialog, SettingsWithoutAnArchivesFolderUseTheSuites) {
     testsupport::write_zip(suite / "archives/kim.zip",
                            {{"kim/CLIENT", "[client]\nclientid = kim\nfullname = Kim\n"}});
     app::MainWindow root;
+    const app::FolderSettings without_archives;
     when_shown<SelectClientWindow>([](SelectClientWindow& window) {
         window.findChild<ClientListWidget*>()->setCurrentRow(0);
         press(window, "OK");
     });
-    EXPECT_EQ(SelectArchiveClient(&root, app::FolderSettings{}),
+    EXPECT_EQ(SelectArchiveClient(&root, without_archives),
               (ClientRecord{{"client.clientid", "kim"}}));
 }
 
