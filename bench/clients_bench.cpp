@@ -1,7 +1,7 @@
 // The client registry's bulk work: a scan of 10,000 client folders and the encoding and decoding
 // of a 10,000-client index, each beside its floor (the same bytes read or walked plainly).
-#include "clientbuilder.hpp"
 #include "clients/clients.hpp"
+#include "synth/clientbuilder.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -31,9 +31,9 @@ class DataFolder {
             std::vector<std::string> protocols;
             if (i % 2 == 0)
                 protocols = {"SMR", "EXP"};
-            testsupport::write_client_folder(
-                path_, testsupport::client("client" + std::to_string(i),
-                                           "Client Number " + std::to_string(i), GUID, protocols));
+            synth::write_client_folder(path_, synth::client("client" + std::to_string(i),
+                                                            "Client Number " + std::to_string(i),
+                                                            GUID, protocols));
         }
     }
     ~DataFolder() {
@@ -63,7 +63,7 @@ clients::ClientIndex big_index() {
 }
 
 void BM_ScanClientFolders(benchmark::State& state) {
-    app::FolderSettings settings;
+    suite::FolderSettings settings;
     settings.DATAPATH = data_folder().path().string();
     for (auto _ : state) {
         const auto index = clients::makeCDlist(nullptr, settings);

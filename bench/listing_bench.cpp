@@ -3,8 +3,8 @@
 #include "picker/listing.hpp"
 #include "platform/names.hpp"
 
-#include "rawbuilder.hpp"
-#include "sumbuilder.hpp"
+#include "synth/rawbuilder.hpp"
+#include "synth/sumbuilder.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -19,21 +19,21 @@ constexpr int PROTOCOLS = 4;
 // A recording of two channels in 60 blocks of one second each: the length label walks 120 block
 // heads.
 std::string recording(std::uint32_t timecode) {
-    testsupport::RawContent content;
+    synth::RawContent content;
     content.timecode = timecode;
-    testsupport::RawChannel channel;
+    synth::RawChannel channel;
     channel.blocks.assign(60, std::vector<std::int16_t>(256, 3));
     content.channels = {channel, channel};
-    return testsupport::build_raw(content).bytes;
+    return synth::build_raw(content).bytes;
 }
 
 const std::string& client_folder() {
     static const std::string path = [] {
         const auto folder = std::filesystem::temp_directory_path() / "tamrel-listing-bench";
         std::filesystem::remove_all(folder);
-        sumbuilder::SessionSpec plan;
+        synth::sum::SessionSpec plan;
         plan.seconds = 1800;
-        const std::string summary = sumbuilder::session(plan);
+        const std::string summary = synth::sum::session(plan);
         for (int i = 0; i < SESSIONS; ++i) {
             const auto protocol = folder / ("PROT" + std::to_string(i % PROTOCOLS));
             std::filesystem::create_directories(protocol);

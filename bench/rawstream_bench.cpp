@@ -1,7 +1,7 @@
 // Reading one 90-minute amplitude stream (1,382,400 values at 256 frames per second) against
 // the floor of reading the same bytes alone from the same file.
-#include "rawbuilder.hpp"
 #include "rawfile/streams.hpp"
+#include "synth/rawbuilder.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -17,12 +17,12 @@ struct StreamFile {
     std::uint32_t samples_at = 0; // offset of stream 0's sample area
 
     StreamFile() {
-        testsupport::RawContent content;
+        synth::RawContent content;
         std::vector<std::int16_t> stream(FRAMES);
         for (std::size_t i = 0; i < FRAMES; ++i)
             stream[i] = static_cast<std::int16_t>(i * 7919 % 4001 - 2000);
         content.streams = {stream};
-        const auto built = testsupport::build_raw(content);
+        const auto built = synth::build_raw(content);
         samples_at = built.streams[0] + 14;
         path = std::filesystem::temp_directory_path() / "tamrel_rawstream_bench.RAW";
         std::ofstream(path, std::ios::binary) << built.bytes;

@@ -2,7 +2,7 @@
 #include "summary/sumcalc.hpp"
 #include "summary/sumfile.hpp"
 
-#include "sumbuilder.hpp"
+#include "synth/sumbuilder.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -16,12 +16,12 @@ namespace {
 const std::string& session_file() {
     static const std::string path = [] {
         const auto file = std::filesystem::temp_directory_path() / "tamrel-sumload-bench.SUM";
-        sumbuilder::SessionSpec plan;
+        synth::sum::SessionSpec plan;
         plan.seconds = 5400;
         plan.periods.clear();
         for (int start = 10; start + 300 < 5400; start += 320)
             plan.periods.emplace_back(start, 300);
-        std::ofstream(file, std::ios::binary) << sumbuilder::session(plan);
+        std::ofstream(file, std::ios::binary) << synth::sum::session(plan);
         return file.string();
     }();
     return path;

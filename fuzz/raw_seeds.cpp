@@ -1,12 +1,12 @@
 // Writes the seed corpus of the raw fuzz target: files of every format built in code, with
 // channel chains, control records of every kind and amplitude streams.
-#include "rawbuilder.hpp"
+#include "synth/rawbuilder.hpp"
 
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 
-using namespace testsupport;
+using namespace synth;
 
 namespace {
 

@@ -17,7 +17,7 @@ std::string clientid_of(const clients::ClientRecord& client) {
 
 // Saves for a "Save..." or "Print..." answer; the failure message, or nothing.
 std::optional<std::string> act_on(const std::string& answer, const std::string& clientid,
-                                  const ReportLines& lines, const FolderSettings& settings) {
+                                  const ReportLines& lines, const suite::FolderSettings& settings) {
     if (!answer.starts_with("Save") && !answer.starts_with("Print"))
         return std::nullopt;
     const SaveResult saved = saveit(clientid, lines, settings, answer.starts_with("Save") ? 0 : 1);
@@ -26,7 +26,7 @@ std::optional<std::string> act_on(const std::string& answer, const std::string& 
     return "The report could not be saved as " + saved.path + ":\n" + saved.error;
 }
 
-Pass one_pass(LoopDialogs& dialogs, const FolderSettings& settings, const BatchRun& batch) {
+Pass one_pass(LoopDialogs& dialogs, const suite::FolderSettings& settings, const BatchRun& batch) {
     const auto client = dialogs.choose_client(settings);
     if (!client)
         return Pass::end;
@@ -62,7 +62,7 @@ std::optional<ReportLines> averaging_batch(const picker::Listing& listing, Busy*
     return averaging::do_lst(listing, busy, forced);
 }
 
-void loop(LoopDialogs& dialogs, const FolderSettings& settings, const BatchRun& batch) {
+void loop(LoopDialogs& dialogs, const suite::FolderSettings& settings, const BatchRun& batch) {
     while (one_pass(dialogs, settings, batch) == Pass::go_on) {
     }
 }

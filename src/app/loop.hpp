@@ -3,10 +3,10 @@
 #pragma once
 
 #include "app/saveit.hpp"
-#include "app/settings.hpp"
 #include "averaging/averaging.hpp"
 #include "clients/clients.hpp"
 #include "picker/listing.hpp"
+#include "suite/settings.hpp"
 
 #include <functional>
 #include <memory>
@@ -29,9 +29,10 @@ class LoopDialogs {
   public:
     virtual ~LoopDialogs() = default;
     // The chosen client's record, or nothing when the user chose none.
-    virtual std::optional<clients::ClientRecord> choose_client(const FolderSettings& settings) = 0;
+    virtual std::optional<clients::ClientRecord>
+    choose_client(const suite::FolderSettings& settings) = 0;
     // Lets the user tick files of `listing` in place; false for Quit or a closed window.
-    virtual bool tick_sessions(picker::Listing& listing, const FolderSettings& settings) = 0;
+    virtual bool tick_sessions(picker::Listing& listing, const suite::FolderSettings& settings) = 0;
     // The text of the threshold prompt, or nothing for Cancel or a closed prompt.
     virtual std::optional<std::string> ask_threshold() = 0;
     // Opens the busy box "Processing files"; it closes when the returned object goes.
@@ -50,6 +51,6 @@ using BatchRun = std::function<std::optional<ReportLines>(const picker::Listing&
 std::optional<ReportLines> averaging_batch(const picker::Listing& listing, Busy* busy, int forced);
 
 // Runs passes until the user chooses no client or closes a result dialog.
-void loop(LoopDialogs& dialogs, const FolderSettings& settings, const BatchRun& batch);
+void loop(LoopDialogs& dialogs, const suite::FolderSettings& settings, const BatchRun& batch);
 
 } // namespace app

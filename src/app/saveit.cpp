@@ -55,7 +55,7 @@ std::string report_name(const std::string& folder, const std::string& clientid, 
 }
 
 SaveResult saveit(const std::string& clientid, const ReportLines& lines,
-                  const FolderSettings& settings, int how) {
+                  const suite::FolderSettings& settings, int how) {
     const std::string& folder = how != 0 ? settings.PRINTPATH : settings.EXPORTPATH;
     if (!clients::is_safe_clientid(clientid))
         return {folder + "/" + clientid + "_00_avg.txt",

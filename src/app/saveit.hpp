@@ -1,7 +1,7 @@
 // Saving a report as a numbered text file in the export or the print folder.
 #pragma once
 
-#include "app/settings.hpp"
+#include "suite/settings.hpp"
 
 #include <optional>
 #include <string>
@@ -28,6 +28,6 @@ std::string report_name(const std::string& folder, const std::string& clientid, 
 // anything, also when another program saves at the same moment. A failed write leaves no file.
 // A client id that is not one safe path component is refused.
 SaveResult saveit(const std::string& clientid, const ReportLines& lines,
-                  const FolderSettings& settings, int how);
+                  const suite::FolderSettings& settings, int how);
 
 } // namespace app

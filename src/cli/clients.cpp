@@ -27,7 +27,7 @@ int show_clients(const std::string& datapath) {
         std::cerr << "tamrel-avg: cannot read client data folder " << datapath << "\n";
         return EXIT_UNREADABLE;
     }
-    app::FolderSettings settings;
+    suite::FolderSettings settings;
     settings.DATAPATH = datapath;
     nlohmann::json index = nlohmann::json::object();
     for (const auto& [id, entry] : clients::_loadCdict(nullptr, settings))

@@ -29,7 +29,7 @@ std::string masked(const std::string& word) {
     return word.substr(0, 1) + std::string(word.size() - 1, '*');
 }
 
-ClientIndex clients_for(Progress* progress, const app::FolderSettings& settings,
+ClientIndex clients_for(Progress* progress, const suite::FolderSettings& settings,
                         const std::optional<std::string>& pattern, int shamselect) {
     if (pattern)
         return makeCDlist(progress, settings, pattern, shamselect == 0);
@@ -88,7 +88,7 @@ std::string _makecline(std::string_view protocol, std::string_view clientid,
 }
 
 std::vector<std::string> makeClist(Progress* progress, int protoflag,
-                                   const app::FolderSettings& settings,
+                                   const suite::FolderSettings& settings,
                                    const std::optional<std::string>& pattern, int shamselect,
                                    std::string_view mode) {
     const ClientIndex index = clients_for(progress, settings, pattern, shamselect);

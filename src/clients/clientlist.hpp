@@ -1,8 +1,8 @@
 // The lines of the client selection list and the display names that can hide a client's name.
 #pragma once
 
-#include "app/settings.hpp"
 #include "clients/clients.hpp"
+#include "suite/settings.hpp"
 
 #include <optional>
 #include <string>
@@ -40,7 +40,7 @@ std::string _makecline(std::string_view protocol, std::string_view clientid, std
 // `shamselect` alone, else from the client index. In protocol mode (`protoflag` not 0) a client
 // gives one line per protocol class it has, "SMR", "AT", "EXP" in that order, and none without.
 std::vector<std::string> makeClist(Progress* progress, int protoflag,
-                                   const app::FolderSettings& settings,
+                                   const suite::FolderSettings& settings,
                                    const std::optional<std::string>& pattern = std::nullopt,
                                    int shamselect = 0,
                                    std::string_view mode = DEFAULT_DISPLAY_MODE);

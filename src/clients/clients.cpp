@@ -47,7 +47,7 @@ std::string join(const std::string& folder, std::string_view name) {
     return folder + "/" + std::string(name);
 }
 
-std::string index_path(const app::FolderSettings& settings) {
+std::string index_path(const suite::FolderSettings& settings) {
     return join(settings.DATAPATH, INDEX_NAME);
 }
 
@@ -62,7 +62,7 @@ bool write_record(const std::string& path, const Mapping& record) {
     return false;
 }
 
-bool write_index(const app::FolderSettings& settings, const ClientIndex& index) {
+bool write_index(const suite::FolderSettings& settings, const ClientIndex& index) {
     const std::string path = index_path(settings);
     const fs::path target = platform::resolve_path(path);
     const fs::path work = platform::resolve_path(path + "WORK");
@@ -195,7 +195,7 @@ std::optional<IndexEntry> scan_client(const std::string& folder, const Candidate
 }
 
 // One pass over the client folders. Back-fills are noted, never followed by a rebuild here.
-Scan scan_folders(Progress* progress, const app::FolderSettings& settings,
+Scan scan_folders(Progress* progress, const suite::FolderSettings& settings,
                   const std::optional<std::string>& pattern, bool live) {
     const Busy busy(progress, SCAN_MESSAGE);
     const std::string full = pattern ? *pattern : settings.DATAPATH + "\\*";
@@ -218,7 +218,7 @@ Scan scan_folders(Progress* progress, const app::FolderSettings& settings,
     return scan;
 }
 
-ClientIndex rebuild_index(Progress* progress, const app::FolderSettings& settings) {
+ClientIndex rebuild_index(Progress* progress, const suite::FolderSettings& settings) {
     Scan scan = scan_folders(progress, settings, std::nullopt, true);
     write_index(settings, scan.index);
     return std::move(scan.index);
@@ -266,7 +266,7 @@ std::optional<ClientRecord> ReadClientFile(const std::string& path) {
     }
 }
 
-int WriteClientFile(ClientRecord& record, const app::FolderSettings& settings,
+int WriteClientFile(ClientRecord& record, const suite::FolderSettings& settings,
                     const std::optional<std::string>& target) {
     record.erase("pcode");
     std::string path;
@@ -289,7 +289,7 @@ int WriteClientFile(ClientRecord& record, const app::FolderSettings& settings,
     return write_record(path, content) ? 0 : 1;
 }
 
-ClientIndex makeCDlist(Progress* progress, const app::FolderSettings& settings,
+ClientIndex makeCDlist(Progress* progress, const suite::FolderSettings& settings,
                        const std::optional<std::string>& pattern, bool live) {
     Scan scan = scan_folders(progress, settings, pattern, live);
     if (scan.backfilled) {
@@ -303,11 +303,11 @@ ClientIndex makeCDlist(Progress* progress, const app::FolderSettings& settings,
     return std::move(scan.index);
 }
 
-ClientIndex ShamClientList(Progress* progress, const app::FolderSettings& settings) {
+ClientIndex ShamClientList(Progress* progress, const suite::FolderSettings& settings) {
     return makeCDlist(progress, settings, std::nullopt, false);
 }
 
-void NewClientIndexNeeded(Progress* progress, const app::FolderSettings& settings, bool force) {
+void NewClientIndexNeeded(Progress* progress, const suite::FolderSettings& settings, bool force) {
     if (force) {
         rebuild_index(progress, settings);
         return;
@@ -318,7 +318,7 @@ void NewClientIndexNeeded(Progress* progress, const app::FolderSettings& setting
         fs::remove(path, ec);
 }
 
-ClientIndex _loadCdict(Progress* progress, const app::FolderSettings& settings) {
+ClientIndex _loadCdict(Progress* progress, const suite::FolderSettings& settings) {
     if (const auto path = platform::find_path(index_path(settings)))
         if (const auto bytes = read_bytes(*path))
             if (auto decoded = decode_index(*bytes); decoded.index)
@@ -327,7 +327,7 @@ ClientIndex _loadCdict(Progress* progress, const app::FolderSettings& settings) 
     return rebuild_index(progress, settings);
 }
 
-int _updateGUIDentry(const std::string& path, const app::FolderSettings& settings) {
+int _updateGUIDentry(const std::string& path, const suite::FolderSettings& settings) {
     switch (backfill(path)) {
     case Backfill::no_clientid:
         return 2;
@@ -342,7 +342,7 @@ int _updateGUIDentry(const std::string& path, const app::FolderSettings& setting
     return 0;
 }
 
-int UpdateClientGUIDEntry(const std::string& id, const app::FolderSettings& settings) {
+int UpdateClientGUIDEntry(const std::string& id, const suite::FolderSettings& settings) {
     if (!is_safe_clientid(id))
         return 1;
     const std::string path = join(join(settings.DATAPATH, id), NEW_RECORD_NAME);
@@ -354,7 +354,7 @@ int UpdateClientGUIDEntry(const std::string& id, const app::FolderSettings& sett
 std::optional<ClientRecord> CreateNewClientEntry(const std::string& id, const std::string& fullname,
                                                  const std::string& dateofbirth,
                                                  const std::string& sex,
-                                                 const app::FolderSettings& settings,
+                                                 const suite::FolderSettings& settings,
                                                  const std::optional<std::string>& remark) {
     if (!is_safe_clientid(id))
         return std::nullopt;

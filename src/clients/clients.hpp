@@ -2,9 +2,9 @@
 // sub-folder per protocol class, and the client index "Clients.index" that lists them all.
 #pragma once
 
-#include "app/settings.hpp"
 #include "clients/IniAid.hpp"
 #include "clients/indexform.hpp"
+#include "suite/settings.hpp"
 
 #include <optional>
 #include <string>
@@ -45,7 +45,7 @@ std::optional<ClientRecord> ReadClientFile(const std::string& path);
 // from gives the fresh form; writing elsewhere merges with the file named by "__filename". The
 // new content replaces the target in one step. Returns 0, or 1 when nothing was written (no or
 // unsafe client id, or the file could not be written in full); the reason goes to std::cerr.
-int WriteClientFile(ClientRecord& record, const app::FolderSettings& settings,
+int WriteClientFile(ClientRecord& record, const suite::FolderSettings& settings,
                     const std::optional<std::string>& target = std::nullopt);
 
 // Scans the client folders matching `pattern` (a folder followed by a name pattern ending in
@@ -54,29 +54,29 @@ int WriteClientFile(ClientRecord& record, const app::FolderSettings& settings,
 // lists only the hidden or system ones. Records without a GUID get one; after such back-fills the
 // index is rebuilt once. Folders without a loadable record are left out silently; a client whose
 // id cannot name a folder is left out with a line on std::cerr.
-ClientIndex makeCDlist(Progress* progress, const app::FolderSettings& settings,
+ClientIndex makeCDlist(Progress* progress, const suite::FolderSettings& settings,
                        const std::optional<std::string>& pattern = std::nullopt, bool live = true);
 
 // The sham clients of DATAPATH.
-ClientIndex ShamClientList(Progress* progress, const app::FolderSettings& settings);
+ClientIndex ShamClientList(Progress* progress, const suite::FolderSettings& settings);
 
 // With `force`, rebuilds "Clients.index" from a live scan; otherwise deletes it so that the next
 // load rebuilds it. A failure to write leaves the old index and is told on std::cerr.
-void NewClientIndexNeeded(Progress* progress, const app::FolderSettings& settings, bool force);
+void NewClientIndexNeeded(Progress* progress, const suite::FolderSettings& settings, bool force);
 
 // The client index: "Clients.index" decoded, or, when it is missing or cannot be read or decoded,
 // a live scan that is also written as the new index.
-ClientIndex _loadCdict(Progress* progress, const app::FolderSettings& settings);
+ClientIndex _loadCdict(Progress* progress, const suite::FolderSettings& settings);
 
 // GUID back-fill of the record at `path`: 0 when it has a GUID now (the record was rewritten
 // with a new one and the index rebuilt, or it had one), 2 when it has no "client.clientid", 3
 // when the record could not be rewritten (it is left as it was; the reason goes to std::cerr).
 // A record that fails to load throws as LoadConfig does.
-int _updateGUIDentry(const std::string& path, const app::FolderSettings& settings);
+int _updateGUIDentry(const std::string& path, const suite::FolderSettings& settings);
 
 // GUID back-fill of the client `id` of DATAPATH: 1 when it has no record file (or the id cannot
 // name a folder), else as _updateGUIDentry.
-int UpdateClientGUIDEntry(const std::string& id, const app::FolderSettings& settings);
+int UpdateClientGUIDEntry(const std::string& id, const suite::FolderSettings& settings);
 
 // Creates the client's folder in DATAPATH and its record, with a new GUID and today's date as
 // "Info.OriginDate". Nothing when the id cannot name a folder, the folder already holds a record,
@@ -84,7 +84,7 @@ int UpdateClientGUIDEntry(const std::string& id, const app::FolderSettings& sett
 std::optional<ClientRecord> CreateNewClientEntry(const std::string& id, const std::string& fullname,
                                                  const std::string& dateofbirth,
                                                  const std::string& sex,
-                                                 const app::FolderSettings& settings,
+                                                 const suite::FolderSettings& settings,
                                                  const std::optional<std::string>& remark = {});
 
 } // namespace clients

@@ -4,24 +4,24 @@ namespace clients {
 
 namespace {
 
-app::FolderSettings suite_defaults() {
-    app::FolderSettings settings;
+suite::FolderSettings suite_defaults() {
+    suite::FolderSettings settings;
     settings.DATAPATH = "C:\\Tamrel\\Clients";
     settings.PROGRAMPATH = "C:\\Tamrel";
-    settings.FIXFONT = app::FIXFONT;
+    settings.FIXFONT = suite::FIXFONT;
     return settings;
 }
 
 // Dialogs run on the GUI thread only, so the registry's settings need no lock.
-app::FolderSettings& current() {
-    static app::FolderSettings settings = suite_defaults();
+suite::FolderSettings& current() {
+    static suite::FolderSettings settings = suite_defaults();
     return settings;
 }
 
 } // namespace
 
-const app::FolderSettings& localedict() { return current(); }
+const suite::FolderSettings& localedict() { return current(); }
 
-void SetEdict(const app::FolderSettings& settings) { current() = settings; }
+void SetEdict(const suite::FolderSettings& settings) { current() = settings; }
 
 } // namespace clients

@@ -3,15 +3,15 @@
 // uses the suite's.
 #pragma once
 
-#include "app/settings.hpp"
+#include "suite/settings.hpp"
 
 namespace clients {
 
 // The settings last passed to SetEdict; before that, the suite's install folders (client data in
 // "C:\Tamrel\Clients", archives in "C:\Tamrel\Archives", mapped under the suite root elsewhere).
-const app::FolderSettings& localedict();
+const suite::FolderSettings& localedict();
 
 // Makes `settings` the registry's settings. The dialogs call it with the settings they are given.
-void SetEdict(const app::FolderSettings& settings);
+void SetEdict(const suite::FolderSettings& settings);
 
 } // namespace clients

@@ -3,10 +3,10 @@
 // matching summary files), empty export and print folders, two archived clients and the stages
 // files that make some training-screen layouts available. The same seed gives the same
 // bytes on every system: the values come from std::mt19937 alone, never from a distribution.
-#include "clientbuilder.hpp"
-#include "rawbuilder.hpp"
-#include "sumbuilder.hpp"
-#include "zipwriter.hpp"
+#include "synth/clientbuilder.hpp"
+#include "synth/rawbuilder.hpp"
+#include "synth/sumbuilder.hpp"
+#include "synth/zipwriter.hpp"
 
 #include <CLI/CLI.hpp>
 
@@ -94,8 +94,8 @@ std::vector<std::vector<std::int16_t>> amplitude_streams(std::mt19937& rng, int 
 }
 
 // Channel A's sampled EEG in blocks of 4096 samples: its length dates the recording's label.
-testsupport::RawChannel eeg_channel(std::mt19937& rng, int seconds) {
-    testsupport::RawChannel channel;
+synth::RawChannel eeg_channel(std::mt19937& rng, int seconds) {
+    synth::RawChannel channel;
     channel.scalefactor = 0.1;
     const std::size_t samples = static_cast<std::size_t>(seconds) * FRAMES;
     for (std::size_t at = 0; at < samples; at += 4096) {
@@ -116,34 +116,34 @@ bool write_bytes(const fs::path& path, const std::string& bytes) {
 
 bool write_session(const fs::path& folder, const SessionPlan& plan, const std::string& id,
                    const std::string& fullname, std::mt19937& rng) {
-    testsupport::RawContent raw;
+    synth::RawContent raw;
     raw.datecode = plan.datecode;
     raw.timecode = plan.timecode;
     raw.clientcode = id;
     raw.clientname = fullname;
     raw.channels.push_back(eeg_channel(rng, plan.seconds));
     raw.streams = amplitude_streams(rng, plan.seconds);
-    if (!write_bytes(folder / (plan.name + ".RAW"), testsupport::build_raw(raw).bytes))
+    if (!write_bytes(folder / (plan.name + ".RAW"), synth::build_raw(raw).bytes))
         return false;
     if (!plan.with_summary)
         return true;
 
-    sumbuilder::SessionSpec summary_plan;
+    synth::sum::SessionSpec summary_plan;
     summary_plan.header.datecode = plan.datecode;
     summary_plan.header.timecode = plan.timecode;
     summary_plan.header.cid = id;
     summary_plan.header.cfull = fullname;
     summary_plan.seconds = plan.seconds;
     summary_plan.periods = plan.periods;
-    std::string sum = sumbuilder::session(summary_plan);
+    std::string sum = synth::sum::session(summary_plan);
     if (plan.change_at != 0) {
         std::vector<std::uint16_t> thresholds;
         for (int s = 0; s < summary_plan.header.streams; ++s)
             thresholds.push_back(static_cast<std::uint16_t>(THRESHOLD + 100 * s));
         thresholds[0] = plan.changed_to;
-        sum += sumbuilder::block(summary_plan.header.version, 1,
+        sum += synth::sum::block(summary_plan.header.version, 1,
                                  static_cast<std::uint16_t>(plan.change_at),
-                                 sumbuilder::thresh_payload(thresholds));
+                                 synth::sum::thresh_payload(thresholds));
     }
     return write_bytes(folder / (plan.name + ".SUM"), sum);
 }
@@ -165,8 +165,8 @@ void write_archives(const fs::path& root) {
     for (const auto& [id, name] : archived) {
         const std::string record = std::string("[client]\nclientid = ") + id +
                                    "\nfullname = " + name + "\ndateofbirth = 4/1/1980\n";
-        testsupport::write_zip((archives / (std::string(id) + ".zip")).string(),
-                               {{std::string(id) + "/CLIENT.", record}});
+        synth::write_zip((archives / (std::string(id) + ".zip")).string(),
+                         {{std::string(id) + "/CLIENT.", record}});
     }
 }
 
@@ -204,8 +204,7 @@ bool write_suite(const fs::path& root, unsigned seed) {
         {"C1003", "Cleo Example", {"TBR"}, 2, true},
     };
     for (const DemoClient& c : clients) {
-        if (!testsupport::write_client_folder(
-                data, testsupport::client(c.id, c.fullname, "", c.protocols)))
+        if (!synth::write_client_folder(data, synth::client(c.id, c.fullname, "", c.protocols)))
             return false;
         int index = 0;
         for (const std::string& protocol : c.protocols)

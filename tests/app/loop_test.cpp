@@ -1,7 +1,7 @@
 #include "app/loop.hpp"
 
-#include "rawbuilder.hpp"
 #include "scripted_dialogs.hpp"
+#include "synth/rawbuilder.hpp"
 #include "tempfolder.hpp"
 
 #include <gtest/gtest.h>
@@ -20,12 +20,12 @@ namespace fs = std::filesystem;
 namespace {
 
 std::string raw_bytes(std::uint32_t timecode) {
-    testsupport::RawContent content;
+    synth::RawContent content;
     content.timecode = timecode;
-    testsupport::RawChannel channel;
+    synth::RawChannel channel;
     channel.blocks = {std::vector<std::int16_t>(256 * 4, 7)};
     content.channels = {channel};
-    return testsupport::build_raw(content).bytes;
+    return synth::build_raw(content).bytes;
 }
 
 // The loop's logic apart from the averaging: this batch run reports the ticked paths and the
@@ -50,7 +50,7 @@ class LoopTest : public ::testing::Test {
         settings.DATAPATH = root / "data";
         settings.EXPORTPATH = root / "export";
         settings.PRINTPATH = root / "print";
-        settings.FIXFONT = app::FIXFONT;
+        settings.FIXFONT = suite::FIXFONT;
         fs::create_directories(root.path() / "export");
         fs::create_directories(root.path() / "print");
         write_file(root.path() / "data/alex/CLIENT", "[client]\nclientid=alex\nxguid=X\n");
@@ -62,7 +62,7 @@ class LoopTest : public ::testing::Test {
     std::string path(const std::string& relative) const { return root / relative; }
 
     TempFolder root;
-    app::FolderSettings settings;
+    suite::FolderSettings settings;
     ScriptedDialogs dialogs;
 };
 

@@ -37,7 +37,7 @@ class Saving : public ::testing::Test {
         return out;
     }
     TempFolder root;
-    app::FolderSettings settings;
+    suite::FolderSettings settings;
     const app::ReportLines lines{"first", "", "third"};
 };
 

@@ -21,7 +21,7 @@ class ScriptedBusy : public app::Busy {
 } // namespace
 
 std::optional<clients::ClientRecord>
-ScriptedDialogs::choose_client(const app::FolderSettings& settings) {
+ScriptedDialogs::choose_client(const suite::FolderSettings& settings) {
     asked.push_back("client");
     if (script.empty()) {
         ADD_FAILURE() << "the loop asked for a client after the script's end";
@@ -34,7 +34,7 @@ ScriptedDialogs::choose_client(const app::FolderSettings& settings) {
     return clients::GetClientFile(settings.DATAPATH + "/" + *current_.client);
 }
 
-bool ScriptedDialogs::tick_sessions(picker::Listing& listing, const app::FolderSettings&) {
+bool ScriptedDialogs::tick_sessions(picker::Listing& listing, const suite::FolderSettings&) {
     asked.push_back("tree");
     const auto& ticks = current_.ticks;
     if (!ticks)

@@ -29,8 +29,8 @@ class ScriptedDialogs : public app::LoopDialogs {
     std::vector<app::ReportLines> reports; // the reports shown
 
     std::optional<clients::ClientRecord>
-    choose_client(const app::FolderSettings& settings) override;
-    bool tick_sessions(picker::Listing& listing, const app::FolderSettings& settings) override;
+    choose_client(const suite::FolderSettings& settings) override;
+    bool tick_sessions(picker::Listing& listing, const suite::FolderSettings& settings) override;
     std::optional<std::string> ask_threshold() override;
     std::unique_ptr<app::Busy> open_busy() override;
     std::optional<std::string> show_result(const app::ReportLines& lines,

@@ -1,8 +1,8 @@
 // The whole loop over a demo suite, driven by scripted answers: every saved report is compared
 // byte for byte with what tamrel-avg reports for the same recordings.
 #include "app/loop.hpp"
-#include "app/mainloop.hpp"
-#include "app/settings.hpp"
+#include "gui/app/mainloop.hpp"
+#include "suite/settings.hpp"
 
 #include "run_program.hpp"
 #include "scripted_dialogs.hpp"
@@ -27,7 +27,7 @@ class WholeLoop : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_EQ(run_program(TAMREL_DEMO, {root.path().string()}).status, 0);
-        const auto loaded = app::get_env();
+        const auto loaded = suite::get_env();
         ASSERT_TRUE(loaded);
         settings = *loaded;
     }
@@ -59,7 +59,7 @@ class WholeLoop : public ::testing::Test {
 
     TempFolder root;
     ScopedEnv suite{"TAMREL_ROOT", root.path().string()};
-    app::FolderSettings settings;
+    suite::FolderSettings settings;
     std::vector<std::string> paths;
 };
 

@@ -1,6 +1,6 @@
 #include "averaging/averaging.hpp"
-#include "rawbuilder.hpp"
-#include "sumbuilder.hpp"
+#include "synth/rawbuilder.hpp"
+#include "synth/sumbuilder.hpp"
 #include "tempfolder.hpp"
 
 #include <gtest/gtest.h>
@@ -23,8 +23,8 @@ struct Streams {
         : raw(frames, r), theta(frames, t), beta(frames, b) {}
 };
 
-testsupport::RawContent raw_content(const Streams& s) {
-    testsupport::RawContent content;
+synth::RawContent raw_content(const Streams& s) {
+    synth::RawContent content;
     content.streams = {s.raw, Frames(s.raw.size(), 500), s.theta, s.beta};
     return content;
 }
@@ -33,18 +33,18 @@ testsupport::RawContent raw_content(const Streams& s) {
 // hundredths) and periods (start second, length in seconds).
 std::string sum_file(int seconds, const std::vector<std::pair<int, std::uint16_t>>& thresholds,
                      const std::vector<std::pair<int, int>>& periods) {
-    sumbuilder::SumBuilder sum;
+    synth::sum::SumBuilder sum;
     for (const auto& [at, value] : thresholds)
         sum.add(summary::SUM_THRESH, at,
-                sumbuilder::thresh_payload({value, 6100, 6200, 6300, 6400}));
+                synth::sum::thresh_payload({value, 6100, 6200, 6300, 6400}));
     sum.add(
         summary::SUM_DATA, 0,
-        sumbuilder::data_payload(sumbuilder::Records(seconds, std::vector<std::int16_t>(5, 1000))));
+        synth::sum::data_payload(synth::sum::Records(seconds, std::vector<std::int16_t>(5, 1000))));
     for (const auto& [start, length] : periods) {
-        sumbuilder::Period period;
+        synth::sum::Period period;
         period.delta_time = static_cast<std::uint16_t>(length);
         period.streams.resize(5);
-        sum.add(summary::SUM_PERIOD, start, sumbuilder::period_payload(118, period));
+        sum.add(summary::SUM_PERIOD, start, synth::sum::period_payload(118, period));
     }
     return sum.bytes();
 }
@@ -54,8 +54,8 @@ struct Session {
     std::string raw = folder / "S1.RAW";
     std::string sum = folder / "S1.SUM";
 
-    Session(const testsupport::RawContent& content, const std::string& sumbytes) {
-        testsupport::write_file(raw, testsupport::build_raw(content).bytes);
+    Session(const synth::RawContent& content, const std::string& sumbytes) {
+        testsupport::write_file(raw, synth::build_raw(content).bytes);
         testsupport::write_file(sum, sumbytes);
     }
     Session(const Streams& s, const std::string& sumbytes) : Session(raw_content(s), sumbytes) {}
@@ -217,7 +217,7 @@ TEST(Averaging, EarlyFailuresGiveThePathAndOneMessage) {
     auto with = [&](auto change) {
         auto c = content;
         change(c);
-        return testsupport::build_raw(c).bytes;
+        return synth::build_raw(c).bytes;
     };
     struct Case {
         std::string name;
@@ -226,7 +226,7 @@ TEST(Averaging, EarlyFailuresGiveThePathAndOneMessage) {
         std::string message;
         int status;
     };
-    const std::string short_file = testsupport::build_raw(content).bytes.substr(0, 280);
+    const std::string short_file = synth::build_raw(content).bytes.substr(0, 280);
     const std::vector<Case> cases = {
         {"missing.RAW", "", "", "****cannot open", averaging::DATA_CANNOT_OPEN},
         {"nobit.RAW", with([](auto& c) {
@@ -260,7 +260,7 @@ TEST(Averaging, EarlyFailuresGiveThePathAndOneMessage) {
 
 TEST(Averaging, SummaryFoundBesideTheRawFileInAnyLetterCase) {
     testsupport::TempFolder folder;
-    const std::string bytes = testsupport::build_raw(raw_content(Streams(20 * 256))).bytes;
+    const std::string bytes = synth::build_raw(raw_content(Streams(20 * 256))).bytes;
     testsupport::write_file(folder / "a.raw", bytes);
     testsupport::write_file(folder / "a.SUM", sum_file(20, {{0, 6000}}, {{1, 3}}));
     testsupport::write_file(folder / "B.RAW", bytes);

@@ -1,5 +1,5 @@
-#include "clientbuilder.hpp"
 #include "run_program.hpp"
+#include "synth/clientbuilder.hpp"
 #include "tempfolder.hpp"
 
 #include <gtest/gtest.h>
@@ -7,14 +7,14 @@
 
 #include <filesystem>
 
-using testsupport::client;
+using synth::client;
 using testsupport::run_program;
 
 TEST(TamrelAvgClients, PrintsTheIndexAsJsonAndWritesItWhenMissing) {
     testsupport::TempFolder data;
-    testsupport::write_client_folder(
+    synth::write_client_folder(
         data.path(), client("alex", "Alex Sample", "18DJQFAEBVM7P34V1QFJLESCBL", {"SMR", "EXP"}));
-    testsupport::write_client_folder(data.path(), client("zoe", "Zo\xEB Q"));
+    synth::write_client_folder(data.path(), client("zoe", "Zo\xEB Q"));
 
     const auto result = run_program(TAMREL_AVG, {"clients", data.path().string()});
     ASSERT_EQ(result.status, 0) << result.errors;

@@ -1,7 +1,7 @@
-#include "rawbuilder.hpp"
 #include "run_program.hpp"
+#include "synth/rawbuilder.hpp"
+#include "synth/zipwriter.hpp"
 #include "tempfolder.hpp"
-#include "zipwriter.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -14,11 +14,11 @@ using testsupport::run_program;
 namespace {
 
 std::string recording() {
-    testsupport::RawContent content;
-    testsupport::RawChannel channel;
+    synth::RawContent content;
+    synth::RawChannel channel;
     channel.blocks = {std::vector<std::int16_t>(512, 1)};
     content.channels = {channel};
-    return testsupport::build_raw(content).bytes;
+    return synth::build_raw(content).bytes;
 }
 
 TEST(TamrelAvgList, PrintsTheFolderListingAsJson) {
@@ -44,7 +44,7 @@ TEST(TamrelAvgList, PrintsTheFolderListingAsJson) {
 
 TEST(TamrelAvgList, PrintsTheArchiveListingAsJson) {
     testsupport::TempFolder root;
-    testsupport::write_zip(root / "CL1.zip", {{"CL1/client.", "x"}, {"CL1/P/A.RAW", recording()}});
+    synth::write_zip(root / "CL1.zip", {{"CL1/client.", "x"}, {"CL1/P/A.RAW", recording()}});
     const auto run = run_program(TAMREL_AVG, {"list", "--archive", root / "CL1.zip"});
     ASSERT_EQ(run.status, 0) << run.errors;
     const auto listing = nlohmann::json::parse(run.output);

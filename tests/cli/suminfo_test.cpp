@@ -1,5 +1,5 @@
 #include "run_program.hpp"
-#include "sumbuilder.hpp"
+#include "synth/sumbuilder.hpp"
 #include "tempfolder.hpp"
 
 #include <nlohmann/json.hpp>
@@ -12,13 +12,13 @@ using testsupport::run_program;
 TEST(TamrelAvgSumInfo, ShowsSummariesOfEveryVersion) {
     testsupport::TempFolder folder;
     for (const int version : {104, 106, 108, 110, 112, 114, 116, 118}) {
-        sumbuilder::SessionSpec plan;
+        synth::sum::SessionSpec plan;
         plan.header.version = static_cast<std::uint16_t>(version);
         plan.header.fmtstring = "CCIR\xC9";
         plan.seconds = 120;
         plan.periods = {{10, 30}};
         const std::string path = folder / ("S" + std::to_string(version) + ".SUM");
-        testsupport::write_file(path, sumbuilder::session(plan));
+        testsupport::write_file(path, synth::sum::session(plan));
 
         const auto run = run_program(TAMREL_AVG, {"sum-info", path});
         ASSERT_EQ(run.status, 0) << run.errors;
@@ -51,8 +51,8 @@ TEST(TamrelAvgSumInfo, ShowsSummariesOfEveryVersion) {
 TEST(TamrelAvgSumInfo, ReportsAFileThatDoesNotLoad) {
     testsupport::TempFolder folder;
     const std::string path = folder / "short.SUM";
-    sumbuilder::Header header;
-    testsupport::write_file(path, sumbuilder::header_bytes(header));
+    synth::sum::Header header;
+    testsupport::write_file(path, synth::sum::header_bytes(header));
 
     auto run = run_program(TAMREL_AVG, {"sum-info", path});
     EXPECT_EQ(run.status, 1);

@@ -1,13 +1,13 @@
 #include "clients/archives.hpp"
 
+#include "synth/zipwriter.hpp"
 #include "tempfolder.hpp"
-#include "zipwriter.hpp"
 
 #include <gtest/gtest.h>
 
 using namespace clients;
+using synth::write_zip;
 using testsupport::TempFolder;
-using testsupport::write_zip;
 
 namespace {
 
@@ -31,7 +31,7 @@ TEST(ArchivedRecord, FirstNonEmptyMemberOfTheArchivesOwnFolder) {
     TempFolder folder;
     struct Case {
         const char* what;
-        testsupport::ZipMembers members;
+        synth::ZipMembers members;
         std::optional<std::string> text;
     };
     const std::vector<Case> cases = {

@@ -1,12 +1,12 @@
 #include "clients/clientlist.hpp"
 
-#include "clientbuilder.hpp"
+#include "synth/clientbuilder.hpp"
 #include "tempfolder.hpp"
 
 #include <gtest/gtest.h>
 
 using namespace clients;
-using testsupport::client;
+using synth::client;
 using testsupport::TempFolder;
 
 namespace {
@@ -67,10 +67,10 @@ class ClientList : public ::testing::Test {
         for (const auto& c : {client("carol", "Carol Cee", GUID_A, {"AT"}),
                               client("Bob", "Bob  Bee", GUID_A, {"EXP", "SMR"}),
                               client("alex", "Alex Sample", GUID_A, {})})
-            ASSERT_TRUE(testsupport::write_client_folder(data.path(), c));
+            ASSERT_TRUE(synth::write_client_folder(data.path(), c));
     }
     TempFolder data;
-    app::FolderSettings settings;
+    suite::FolderSettings settings;
 };
 
 TEST_F(ClientList, PlainModeSortsIdsWithoutLetterCase) {

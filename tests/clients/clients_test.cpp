@@ -1,10 +1,10 @@
 #include "clients/clients.hpp"
 
 #include "capture.hpp"
-#include "clientbuilder.hpp"
 #include "clients/guid.hpp"
 #include "diskfull.hpp"
 #include "platform/folderattr.hpp"
+#include "synth/clientbuilder.hpp"
 #include "tempfolder.hpp"
 
 #include <gtest/gtest.h>
@@ -17,13 +17,13 @@
 #include <unistd.h>
 
 using namespace clients;
-using testsupport::client;
-using testsupport::ClientFolder;
+using synth::client;
+using synth::ClientFolder;
+using synth::write_client_folder;
 using testsupport::on_full_disk;
 using testsupport::read_file;
 using testsupport::StreamCapture;
 using testsupport::TempFolder;
-using testsupport::write_client_folder;
 using testsupport::write_file;
 
 namespace fs = std::filesystem;
@@ -62,7 +62,7 @@ class ClientFolders : public ::testing::Test {
     }
 
     TempFolder data;
-    app::FolderSettings settings{data.path().string(), "", "", "", {}};
+    suite::FolderSettings settings{data.path().string(), "", "", "", {}};
 };
 
 bool is_compressed_guid(const std::string& text) {

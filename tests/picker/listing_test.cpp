@@ -1,9 +1,9 @@
 #include "picker/listing.hpp"
 
-#include "rawbuilder.hpp"
-#include "sumbuilder.hpp"
+#include "synth/rawbuilder.hpp"
+#include "synth/sumbuilder.hpp"
+#include "synth/zipwriter.hpp"
 #include "tempfolder.hpp"
-#include "zipwriter.hpp"
 
 #include <gtest/gtest.h>
 
@@ -21,20 +21,20 @@ constexpr std::uint32_t JUNE_15_2014 = 735399;
 
 // A format 110 recording of `seconds` seconds at 256 frames per second.
 std::string raw_bytes(std::uint32_t timecode, int seconds = 4) {
-    testsupport::RawContent content;
+    synth::RawContent content;
     content.timecode = timecode;
-    testsupport::RawChannel channel;
+    synth::RawChannel channel;
     channel.blocks = {std::vector<std::int16_t>(256 * seconds, 7)};
     content.channels = {channel};
-    return testsupport::build_raw(content).bytes;
+    return synth::build_raw(content).bytes;
 }
 
 std::string sum_bytes(std::uint32_t timecode) {
-    sumbuilder::SessionSpec plan;
+    synth::sum::SessionSpec plan;
     plan.header.timecode = timecode;
     plan.seconds = 600;
     plan.periods = {{10, 100}};
-    return sumbuilder::session(plan);
+    return synth::sum::session(plan);
 }
 
 std::vector<std::string> labels(const Listing& listing) {
@@ -133,14 +133,14 @@ TEST(FolderListing, MissingFolderGivesAnEmptyListing) {
 
 TEST(ArchiveListing, GroupsMembersUnderTheirFolderInNameOrder) {
     TempFolder root;
-    testsupport::write_zip(root / "CL1.zip", {
-                                                 {"CL1/TBR1/B.RAW", raw_bytes(43230)},
-                                                 {"CL1/client.", "[client]\n"},
-                                                 {"CL1/TBR1/A.SUM", sum_bytes(43210)},
-                                                 {"CL1/TBR1/A.RAW", raw_bytes(43210)},
-                                                 {"CL1/TBR1/JUNK.RAW", "junk"},
-                                                 {"CL1/NOTES/readme.txt", "x"},
-                                             });
+    synth::write_zip(root / "CL1.zip", {
+                                           {"CL1/TBR1/B.RAW", raw_bytes(43230)},
+                                           {"CL1/client.", "[client]\n"},
+                                           {"CL1/TBR1/A.SUM", sum_bytes(43210)},
+                                           {"CL1/TBR1/A.RAW", raw_bytes(43210)},
+                                           {"CL1/TBR1/JUNK.RAW", "junk"},
+                                           {"CL1/NOTES/readme.txt", "x"},
+                                       });
     const Listing listing = ArchiveRawSumFilelist(root / "CL1.zip");
     EXPECT_EQ(labels(listing), (std::vector<std::string>{
                                    "NOTES",
@@ -157,8 +157,8 @@ TEST(ArchiveListing, GroupsMembersUnderTheirFolderInNameOrder) {
 
 TEST(ArchiveListing, CommonPrefixIsCutCharacterByCharacter) {
     TempFolder root;
-    testsupport::write_zip(root / "a.zip", {{"CL1/TBR1/A.RAW", raw_bytes(43210)},
-                                            {"CL1/TBR2/B.RAW", raw_bytes(43210)}});
+    synth::write_zip(root / "a.zip",
+                     {{"CL1/TBR1/A.RAW", raw_bytes(43210)}, {"CL1/TBR2/B.RAW", raw_bytes(43210)}});
     const Listing listing = ArchiveRawSumFilelist(root / "a.zip");
     ASSERT_EQ(listing.size(), 4u);
     EXPECT_EQ(listing[0].label, "1");
@@ -168,7 +168,7 @@ TEST(ArchiveListing, CommonPrefixIsCutCharacterByCharacter) {
 
 TEST(ArchiveListing, OneMemberOrNoArchiveGivesAnEmptyListing) {
     TempFolder root;
-    testsupport::write_zip(root / "one.zip", {{"CL1/TBR1/A.RAW", raw_bytes(43210)}});
+    synth::write_zip(root / "one.zip", {{"CL1/TBR1/A.RAW", raw_bytes(43210)}});
     write_file(root / "not.zip", "PK but not really");
     EXPECT_TRUE(ArchiveRawSumFilelist(root / "one.zip").empty());
     EXPECT_TRUE(ArchiveRawSumFilelist(root / "not.zip").empty());

@@ -1,7 +1,7 @@
 #include "platform/zipreader.hpp"
 
+#include "synth/zipwriter.hpp"
 #include "tempfolder.hpp"
-#include "zipwriter.hpp"
 
 #include <gtest/gtest.h>
 
@@ -21,8 +21,8 @@ TEST(ZipReader, MissingFileOrNotAnArchiveOpensNothing) {
 TEST(ZipReader, ListsNamesInArchiveOrderAndReadsLeadingBytes) {
     TempFolder folder;
     const std::string big(100000, 'x');
-    testsupport::write_zip(folder / "a.zip",
-                           {{"c/p/B.RAW", big}, {"c/client.", "[client]\n"}, {"c/p/A.SUM", ""}});
+    synth::write_zip(folder / "a.zip",
+                     {{"c/p/B.RAW", big}, {"c/client.", "[client]\n"}, {"c/p/A.SUM", ""}});
     const auto archive = ZipReader::open(folder / "a.zip");
     ASSERT_NE(archive, nullptr);
     EXPECT_EQ(archive->names(), (std::vector<std::string>{"c/p/B.RAW", "c/client.", "c/p/A.SUM"}));
@@ -37,7 +37,7 @@ TEST(ZipReader, DamagedMemberDataReadsAsNothing) {
     std::string noise;
     for (int i = 0; i < 5000; ++i)
         noise += static_cast<char>(i * 7919 % 251);
-    testsupport::write_zip(folder / "a.zip", {{"m.RAW", noise}});
+    synth::write_zip(folder / "a.zip", {{"m.RAW", noise}});
     std::string bytes = testsupport::read_file(folder / "a.zip").value();
     // Scramble the compressed data behind the local header (30 bytes + the 5-byte name).
     for (std::size_t i = 40; i < 200; ++i)

@@ -1,16 +1,16 @@
 #include "capture.hpp"
-#include "rawbuilder.hpp"
 #include "rawfile/controlrecords.hpp"
+#include "synth/rawbuilder.hpp"
 
 #include <gtest/gtest.h>
 
 #include <sstream>
 
 using rawfile::rawcb;
-using testsupport::build_raw;
-using testsupport::BuiltRaw;
-using testsupport::RawContent;
-using testsupport::RawRecord;
+using synth::build_raw;
+using synth::BuiltRaw;
+using synth::RawContent;
+using synth::RawRecord;
 
 TEST(UnpackAction, SplitsGroupActionAndStream) {
     struct Case {
@@ -34,10 +34,10 @@ namespace {
 RawContent two_blocks() {
     RawContent content;
     content.control_blocks = {
-        {testsupport::site_record(0, 0, "C3-A1"),
-         testsupport::text_record(0xF000, 5, std::string("sixteen bytes!!!"))},
+        {synth::site_record(0, 0, "C3-A1"),
+         synth::text_record(0xF000, 5, std::string("sixteen bytes!!!"))},
         {},
-        {testsupport::key_record(9, 0x7A, 4), testsupport::threshold_record(1, 12, 25.5)}};
+        {synth::key_record(9, 0x7A, 4), synth::threshold_record(1, 12, 25.5)}};
     return content;
 }
 
@@ -64,7 +64,7 @@ TEST(RawCb, ReadsEveryBlockInChainOrder) {
 
 TEST(RawCb, ZeroLengthRecordEndsTheWholeChain) {
     RawContent content = two_blocks();
-    RawRecord zero = testsupport::event_record(16, 3);
+    RawRecord zero = synth::event_record(16, 3);
     zero.length = 0;
     content.control_blocks[0].insert(content.control_blocks[0].begin() + 1, zero);
     std::istringstream in(build_raw(content).bytes);
@@ -95,9 +95,9 @@ TEST(RawCb, DamagedChainsKeepTheRecordsReadBefore) {
     const BuiltRaw built = build_raw(two_blocks());
     const std::uint32_t third = built.control_blocks[2];
     BuiltRaw past_end = built;
-    testsupport::poke_u32(past_end.bytes, built.control_blocks[1] + 4, 999999);
+    synth::poke_u32(past_end.bytes, built.control_blocks[1] + 4, 999999);
     BuiltRaw looped = built;
-    testsupport::poke_u32(looped.bytes, third + 4, built.control_blocks[0]);
+    synth::poke_u32(looped.bytes, third + 4, built.control_blocks[0]);
     struct Case {
         std::string bytes;
         int status;

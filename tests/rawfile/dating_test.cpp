@@ -1,5 +1,5 @@
-#include "rawbuilder.hpp"
 #include "rawfile/dating.hpp"
+#include "synth/rawbuilder.hpp"
 #include "tempfolder.hpp"
 
 #include <gtest/gtest.h>
@@ -8,9 +8,9 @@
 #include <ctime>
 #include <sstream>
 
-using testsupport::build_raw;
-using testsupport::RawChannel;
-using testsupport::RawContent;
+using synth::build_raw;
+using synth::RawChannel;
+using synth::RawContent;
 
 namespace {
 
@@ -72,7 +72,7 @@ TEST(RawLength, ZeroLengthBlockEndsAChainAndDamageGivesErr) {
     RawContent content;
     content.channels = {channel_of({512, 512, 512})};
     auto built = build_raw(content);
-    testsupport::poke_u32(built.bytes, built.channel_blocks[0][1], 0);
+    synth::poke_u32(built.bytes, built.channel_blocks[0][1], 0);
     std::istringstream in(built.bytes);
     const auto header = rawfile::read_headr(in);
     EXPECT_EQ(rawfile::_rawlength(in, *header, true), " { 0:02}");
@@ -91,7 +91,7 @@ TEST(RawLength, LoopingChainEnds) {
     RawContent content;
     content.channels = {channel_of({256, 256})};
     auto built = build_raw(content);
-    testsupport::poke_u32(built.bytes, built.channel_blocks[0][1] + 10, built.channel_blocks[0][0]);
+    synth::poke_u32(built.bytes, built.channel_blocks[0][1] + 10, built.channel_blocks[0][0]);
     std::istringstream in(built.bytes);
     const auto header = rawfile::read_headr(in);
     EXPECT_EQ(rawfile::_rawlength(in, *header, true), " { 0:02}");

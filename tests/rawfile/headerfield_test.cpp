@@ -1,6 +1,6 @@
 #include "capture.hpp"
-#include "rawbuilder.hpp"
 #include "rawfile/headerfield.hpp"
+#include "synth/rawbuilder.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,8 @@
 using rawfile::field_number;
 using rawfile::field_text;
 using rawfile::rawheaderfield;
-using testsupport::build_raw;
-using testsupport::RawContent;
+using synth::build_raw;
+using synth::RawContent;
 
 namespace {
 
@@ -41,14 +41,14 @@ TEST(RawHeaderField, ExtraPartFieldsLieWhereTheFormatPutsThem) {
           Case{104, "SUBSET", 571}, Case{110, "DEVICETYPE", 334}, Case{106, "DEVICETYPE", 270},
           Case{104, "DEVICETYPE", 270}, Case{110, "LCODE", 270}, Case{108, "BSEX", 572}}) {
         std::string bytes = build_raw(content_of(c.format)).bytes;
-        testsupport::poke_u8(bytes, c.offset, 0xA7);
+        synth::poke_u8(bytes, c.offset, 0xA7);
         EXPECT_EQ(number_at(bytes, c.name), 0xA7u) << c.format << " " << c.name;
     }
 }
 
 TEST(RawHeaderField, SummaryOffsetOnlyInFormat110) {
     std::string bytes = build_raw(content_of(110)).bytes;
-    testsupport::poke_u32(bytes, 330, 0x01020304);
+    synth::poke_u32(bytes, 330, 0x01020304);
     EXPECT_EQ(number_at(bytes, "SUMMARYOFFSET"), 0x01020304u);
     EXPECT_EQ(number_at(build_raw(content_of(108)).bytes, "SUMMARYOFFSET"), std::nullopt);
 }

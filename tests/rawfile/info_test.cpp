@@ -1,17 +1,17 @@
-#include "rawbuilder.hpp"
 #include "rawfile/info.hpp"
+#include "synth/rawbuilder.hpp"
 #include "tempfolder.hpp"
 
 #include <gtest/gtest.h>
 
 #include <sstream>
 
-using testsupport::build_raw;
-using testsupport::event_record;
-using testsupport::RawContent;
-using testsupport::site_record;
-using testsupport::text_record;
-using testsupport::threshold_record;
+using synth::build_raw;
+using synth::event_record;
+using synth::RawContent;
+using synth::site_record;
+using synth::text_record;
+using synth::threshold_record;
 
 namespace {
 
@@ -66,7 +66,7 @@ TEST(RawEvents, SiteCountIsTheHighestChannelWithASite) {
 TEST(RawEvents, DamagedChainsGiveNothing) {
     const auto built = build_raw(session());
     auto looped = built;
-    testsupport::poke_u32(looped.bytes, built.control_blocks[1] + 4, built.control_blocks[0]);
+    synth::poke_u32(looped.bytes, built.control_blocks[1] + 4, built.control_blocks[0]);
     for (const std::string& bytes :
          {built.bytes.substr(0, built.control_blocks[1] + 4),
           built.bytes.substr(0, built.control_blocks[1] + 8 + 16 + 2), looped.bytes}) {
@@ -77,7 +77,7 @@ TEST(RawEvents, DamagedChainsGiveNothing) {
 
 TEST(CommonInfo, SitesTextAndFirstText) {
     struct Case {
-        std::vector<testsupport::RawRecord> records;
+        std::vector<synth::RawRecord> records;
         const char* sites;
         const char* first;
     };
@@ -116,7 +116,7 @@ TEST(RawInfo, FailuresGiveNothing) {
     bad.format = 102;
     const auto built = build_raw(session());
     auto short_block = built;
-    testsupport::poke_u32(short_block.bytes, built.channel_blocks[0][0], 10);
+    synth::poke_u32(short_block.bytes, built.channel_blocks[0][0], 10);
     for (const std::string& bytes :
          {build_raw(bad).bytes, built.bytes.substr(0, 100), built.bytes.substr(0, 340),
           short_block.bytes, built.bytes.substr(0, built.control_blocks[1] + 12)}) {

@@ -1,6 +1,6 @@
 #include "capture.hpp"
-#include "rawbuilder.hpp"
 #include "rawfile/streams.hpp"
+#include "synth/rawbuilder.hpp"
 
 #include <gtest/gtest.h>
 
@@ -10,9 +10,9 @@ using rawfile::rawread;
 using rawfile::rawreadampl;
 using rawfile::rawreadamplvalues;
 using rawfile::rawreadvalues;
-using testsupport::build_raw;
-using testsupport::BuiltRaw;
-using testsupport::RawContent;
+using synth::build_raw;
+using synth::BuiltRaw;
+using synth::RawContent;
 
 namespace {
 
@@ -83,7 +83,7 @@ TEST(RawReadAmpl, OnlyFormat110WithSubsetBitOneHasStreams) {
 
 TEST(RawReadAmpl, AChainThatLoopsBackEnds) {
     BuiltRaw built = build_raw(four_streams());
-    testsupport::poke_u32(built.bytes, built.streams[3] + 10, built.streams[1]);
+    synth::poke_u32(built.bytes, built.streams[3] + 10, built.streams[1]);
     EXPECT_EQ(values_of(built.bytes, 3).size(), 1u);
     EXPECT_EQ(values_of(built.bytes, 4), std::vector<double>{});
     EXPECT_EQ(values_of(built.bytes, 1000000), std::vector<double>{});
@@ -166,8 +166,7 @@ TEST(RawRead, ErrorCodes) {
     RawContent old = channel_file(0, "");
     old.format = 102;
     BuiltRaw looped = build_raw(channel_file(0, ""));
-    testsupport::poke_u32(looped.bytes, looped.channel_blocks[0][1] + 10,
-                          looped.channel_blocks[0][0]);
+    synth::poke_u32(looped.bytes, looped.channel_blocks[0][1] + 10, looped.channel_blocks[0][0]);
     const BuiltRaw built = build_raw(channel_file(0, ""));
     struct Case {
         std::string bytes;

@@ -1,6 +1,6 @@
 #include "platform/bytes.hpp"
-#include "rawbuilder.hpp"
 #include "rawfile/rawlist.hpp"
+#include "synth/rawbuilder.hpp"
 #include "tempfolder.hpp"
 
 #include <gtest/gtest.h>
@@ -10,8 +10,8 @@
 
 using bytes::u16le;
 using bytes::u32le;
-using testsupport::build_raw;
-using testsupport::RawContent;
+using synth::build_raw;
+using synth::RawContent;
 using testsupport::read_file;
 using testsupport::TempFolder;
 
@@ -164,7 +164,7 @@ TEST(WriteHeader, ResultCodes) {
 namespace {
 
 // A file whose channel 0 has subset 1 and channel 1 subset 2, each with one 400-sample block.
-testsupport::BuiltRaw partial_source(std::uint16_t format) {
+synth::BuiltRaw partial_source(std::uint16_t format) {
     RawContent content;
     content.format = format;
     content.channels.resize(3);
@@ -215,12 +215,12 @@ TEST(MakeRawPartial, CopyOnlyAndFailures) {
     EXPECT_EQ(*read_file(oldpath), built.bytes);
 
     auto empty_block = built;
-    testsupport::poke_u32(empty_block.bytes, built.channel_blocks[1][0], 0);
+    synth::poke_u32(empty_block.bytes, built.channel_blocks[1][0], 0);
     testsupport::write_file(oldpath, empty_block.bytes);
     EXPECT_EQ(rawfile::MakeRawPartial(folder / "e.RAW", oldpath, 0, 9),
               rawfile::PARTIAL_EMPTY_BLOCK);
     auto past_end = built;
-    testsupport::poke_u32(past_end.bytes, built.slot_offset + 16, 9999999);
+    synth::poke_u32(past_end.bytes, built.slot_offset + 16, 9999999);
     testsupport::write_file(oldpath, past_end.bytes);
     EXPECT_EQ(rawfile::MakeRawPartial(folder / "p.RAW", oldpath, 0, 9),
               rawfile::PARTIAL_SHORT_BLOCK);

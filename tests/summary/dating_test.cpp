@@ -1,7 +1,7 @@
 #include "summary/sumfile.hpp"
 
 #include "capture.hpp"
-#include "sumbuilder.hpp"
+#include "synth/sumbuilder.hpp"
 #include "tempfolder.hpp"
 
 #include <gtest/gtest.h>
@@ -9,7 +9,7 @@
 #include <sstream>
 
 using namespace summary;
-using sumbuilder::SumBuilder;
+using synth::sum::SumBuilder;
 using testsupport::printed;
 using testsupport::TempFolder;
 
@@ -21,11 +21,11 @@ std::optional<std::string> label_of(const std::string& bytes) {
 }
 
 std::string session(int version, int seconds) {
-    sumbuilder::SessionSpec plan;
+    synth::sum::SessionSpec plan;
     plan.header.version = static_cast<std::uint16_t>(version);
     plan.seconds = seconds;
     plan.periods = {};
-    return sumbuilder::session(plan);
+    return synth::sum::session(plan);
 }
 
 } // namespace
@@ -62,9 +62,9 @@ TEST(SummaryDating, LengthErrorsStandInForTheSuffix) {
     const std::string whole = session(116, 60);
     EXPECT_EQ(label_of(whole + "\x08\x00"), "2014-06-15 12:00{err2}");
     // A size inside its own block header cannot be measured.
-    EXPECT_EQ(label_of(whole + sumbuilder::block_with_size(116, 3, 0, 0, "")),
+    EXPECT_EQ(label_of(whole + synth::sum::block_with_size(116, 3, 0, 0, "")),
               "2014-06-15 12:00{err2}");
-    sumbuilder::Header no_streams;
+    synth::sum::Header no_streams;
     no_streams.streams = 0;
     EXPECT_EQ(label_of(SumBuilder(no_streams).add(0, 0, "abcd").bytes()), "2014-06-15 12:00{err1}");
     EXPECT_EQ(label_of(SumBuilder(no_streams).add(9, 0, "\0\0").bytes()),

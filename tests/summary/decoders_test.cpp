@@ -1,6 +1,6 @@
 #include "summary/sumfile.hpp"
 
-#include "sumbuilder.hpp"
+#include "synth/sumbuilder.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,8 @@ using namespace std::string_literals;
 
 namespace {
 
-sumbuilder::Period five_stream_period(std::uint16_t delta_time) {
-    sumbuilder::Period period;
+synth::sum::Period five_stream_period(std::uint16_t delta_time) {
+    synth::sum::Period period;
     period.delta_time = delta_time;
     for (int s = 0; s < 5; ++s)
         period.streams.push_back({1234, 5000, 2550, 4000, 8000, ""});
@@ -46,12 +46,12 @@ TEST(SummaryText, NonullCleansFixedFields) {
 }
 
 TEST(SummaryDecoders, ScaleThresholdsBandsAndScales) {
-    EXPECT_EQ(thresh_part(sumbuilder::thresh_payload({2550, 0}), 7, 2).thresh,
+    EXPECT_EQ(thresh_part(synth::sum::thresh_payload({2550, 0}), 7, 2).thresh,
               (std::vector<double>{25.5, 0.0}));
-    const EventSeg freq = freq_part(sumbuilder::freq_payload({{4000, 8000}}), 3, 1);
+    const EventSeg freq = freq_part(synth::sum::freq_payload({{4000, 8000}}), 3, 1);
     EXPECT_EQ(freq.freq, (std::vector<std::pair<double, double>>{{4.0, 8.0}}));
     EXPECT_EQ(freq.start, 3);
-    EXPECT_EQ(scale_part(sumbuilder::scale_payload({-150, 150, 99, -32768}), 0, 4).scale,
+    EXPECT_EQ(scale_part(synth::sum::scale_payload({-150, 150, 99, -32768}), 0, 4).scale,
               (std::vector<int>{-1, 1, 0, -327}));
 }
 
@@ -63,7 +63,7 @@ TEST(SummaryDecoders, ExactLengthPayloadsRejectAnyOtherLength) {
     EXPECT_THROW(site_part(std::string(27, '\0'), 0, 1), DecodeError);
     EXPECT_THROW(mode_part(std::string(35, '\0'), 0), DecodeError);
     EXPECT_THROW(mark_part("\x01"s, 0), DecodeError);
-    EXPECT_THROW(misc_part(sumbuilder::misc_payload(3, 0, "")), DecodeError);
+    EXPECT_THROW(misc_part(synth::sum::misc_payload(3, 0, "")), DecodeError);
 }
 
 TEST(SummaryDecoders, PeriodLengthIsExactPerForm) {
@@ -72,7 +72,7 @@ TEST(SummaryDecoders, PeriodLengthIsExactPerForm) {
         std::size_t length;
     };
     for (const Case c : {Case{110, 222}, Case{118, 222}, Case{108, 116}, Case{104, 116}}) {
-        const std::string payload = sumbuilder::period_payload(c.version, five_stream_period(60));
+        const std::string payload = synth::sum::period_payload(c.version, five_stream_period(60));
         ASSERT_EQ(payload.size(), c.length);
         EXPECT_TRUE(period_part(payload, 0, context(c.version)).has_value()) << c.version;
         EXPECT_THROW(period_part(payload + "x", 0, context(c.version)), DecodeError);
@@ -81,14 +81,14 @@ TEST(SummaryDecoders, PeriodLengthIsExactPerForm) {
 }
 
 TEST(SummaryDecoders, PeriodValuesAndBandTexts) {
-    sumbuilder::Period stored = five_stream_period(60);
+    synth::sum::Period stored = five_stream_period(60);
     stored.overall_reward = 77;
     stored.gameused = "Maze";
     stored.xdata[0] = 150;  // ampl / 100
     stored.xdata[3] = 4500; // low edge / 1000
     stored.streams[3].low = 4000;
     stored.streams[3].high = 7500;
-    const auto per = period_part(sumbuilder::period_payload(110, stored), 100, context(110));
+    const auto per = period_part(synth::sum::period_payload(110, stored), 100, context(110));
     ASSERT_TRUE(per);
     EXPECT_EQ(per->start, 100);
     EXPECT_EQ(per->end, 159);
@@ -104,7 +104,7 @@ TEST(SummaryDecoders, PeriodValuesAndBandTexts) {
     EXPECT_EQ(per->freqtext[2], "   4- 8");       // 'I'
     EXPECT_EQ(per->freqtext[3], " 4.000- 7.500"); // 'R'
 
-    const auto old = period_part(sumbuilder::period_payload(108, stored), 0, context(108));
+    const auto old = period_part(synth::sum::period_payload(108, stored), 0, context(108));
     ASSERT_TRUE(old);
     EXPECT_EQ(old->overall_reward, 0);
     EXPECT_TRUE(old->gameused.empty());
@@ -113,39 +113,39 @@ TEST(SummaryDecoders, PeriodValuesAndBandTexts) {
 }
 
 TEST(SummaryDecoders, PeriodLeadingWordAbove128IsNoPeriod) {
-    sumbuilder::Period stored = five_stream_period(60);
+    synth::sum::Period stored = five_stream_period(60);
     stored.lead = 128;
-    EXPECT_TRUE(period_part(sumbuilder::period_payload(110, stored), 0, context(110)));
+    EXPECT_TRUE(period_part(synth::sum::period_payload(110, stored), 0, context(110)));
     stored.lead = 129;
-    EXPECT_FALSE(period_part(sumbuilder::period_payload(110, stored), 0, context(110)));
+    EXPECT_FALSE(period_part(synth::sum::period_payload(110, stored), 0, context(110)));
 }
 
 TEST(SummaryDecoders, PeriodNeedsAFormatLetterPerStream) {
-    const std::string payload = sumbuilder::period_payload(110, five_stream_period(60));
+    const std::string payload = synth::sum::period_payload(110, five_stream_period(60));
     EXPECT_THROW(period_part(payload, 0, context(110, "CCIR")), DecodeError);
 }
 
 TEST(SummaryDecoders, PeriodSiteNamesFollowTheSiteRules) {
-    sumbuilder::Period stored = five_stream_period(60);
+    synth::sum::Period stored = five_stream_period(60);
     stored.streams[0].site = "eCz";    // lower-case 'e': empty
     stored.streams[1].site = "EOG";    // upper-case 'E': kept
     stored.streams[2].site = "\xB0Pz"; // first byte above 127: empty
     stored.streams[3].site = "O1";     // beyond the site-bearing channels: not read
     std::set<std::string> all;
     auto per =
-        period_part(sumbuilder::period_payload(110, stored), 0, context(110, "CCIRI", 3, &all));
+        period_part(synth::sum::period_payload(110, stored), 0, context(110, "CCIRI", 3, &all));
     ASSERT_TRUE(per);
     EXPECT_EQ(per->sitelist, std::vector<std::string>{"EOG"});
     EXPECT_EQ(all, std::set<std::string>{"EOG"});
 
     stored.streams[0].site = "Cz";
-    per = period_part(sumbuilder::period_payload(110, stored), 0, context(110, "CCIRI", 3, &all));
+    per = period_part(synth::sum::period_payload(110, stored), 0, context(110, "CCIRI", 3, &all));
     EXPECT_EQ(per->sitelist, (std::vector<std::string>{"Cz", "EOG"}));
     EXPECT_EQ(all, (std::set<std::string>{"Cz", "EOG"}));
 }
 
 TEST(SummaryDecoders, SiteBlockGivesSitesAndAlwaysAMode) {
-    SiteParts parts = site_part(sumbuilder::site_payload("TBR", {"Cz", "eX", "E1"}), 9, 3);
+    SiteParts parts = site_part(synth::sum::site_payload("TBR", {"Cz", "eX", "E1"}), 9, 3);
     ASSERT_TRUE(parts.site);
     EXPECT_EQ(parts.site->sites, (std::vector<std::string>{"Cz", "E1"}));
     EXPECT_EQ(parts.site->start, 9);
@@ -153,36 +153,36 @@ TEST(SummaryDecoders, SiteBlockGivesSitesAndAlwaysAMode) {
     EXPECT_EQ(parts.mode.feedbackmode, "TBR");
     EXPECT_TRUE(parts.mode.reward_directions.empty());
 
-    parts = site_part(sumbuilder::site_payload("SMR", {"e", ""}), 0, 2);
+    parts = site_part(synth::sum::site_payload("SMR", {"e", ""}), 0, 2);
     EXPECT_FALSE(parts.site);
     EXPECT_EQ(parts.mode.feedbackmode, "SMR");
 }
 
 TEST(SummaryDecoders, ModeAndMark) {
     const EventSeg mode = mode_part(
-        sumbuilder::mode_payload("TBR", {1, -1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 5, -3}), 2);
+        synth::sum::mode_payload("TBR", {1, -1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 5, -3}), 2);
     EXPECT_EQ(mode.feedbackmode, "TBR");
     EXPECT_EQ(mode.reward_directions.size(), 16u);
     EXPECT_EQ(mode.reward_directions[1], -1);
     EXPECT_EQ(mode.reward_directions[15], -3);
 
-    EXPECT_EQ(mark_part(sumbuilder::mark_payload("  Impedance check ON\0"s), 0).markdata,
+    EXPECT_EQ(mark_part(synth::sum::mark_payload("  Impedance check ON\0"s), 0).markdata,
               "Impedance check ON");
-    EXPECT_EQ(mark_part(sumbuilder::mark_payload("") + "junk", 0).markdata, "");
+    EXPECT_EQ(mark_part(synth::sum::mark_payload("") + "junk", 0).markdata, "");
     // The length counts the text's bytes: the rest of the payload is not text.
     EXPECT_EQ(mark_part("\x02\x00"s + "abcd", 0).markdata, "ab");
 }
 
 TEST(SummaryDecoders, DataRecordsAreCappedAndWhole) {
-    sumbuilder::Records records(5401, std::vector<std::int16_t>{1, -2});
+    synth::sum::Records records(5401, std::vector<std::int16_t>{1, -2});
     records.back() = {7, 7};
-    const DataSeg run = data_part(sumbuilder::data_payload(records), 20, 2);
+    const DataSeg run = data_part(synth::sum::data_payload(records), 20, 2);
     EXPECT_EQ(run.records(), 5400u);
     EXPECT_EQ(run.start, 20);
     EXPECT_EQ(run.end, 20 + 5399);
     EXPECT_EQ(run.type, SUM_DATA);
     EXPECT_EQ(run.record(5399)[1], -2);
-    EXPECT_THROW(data_part(sumbuilder::data_payload(records) + "x", 0, 2), DecodeError);
+    EXPECT_THROW(data_part(synth::sum::data_payload(records) + "x", 0, 2), DecodeError);
     EXPECT_EQ(data_part("", 5, 2).records(), 0u);
 }
 
@@ -197,16 +197,16 @@ TEST(SummaryDecoders, ZscoreLayoutsFollowKindBitsAndVersion) {
         {1, 116, 24}, {2, 116, 248}, {3, 116, 144}, {0, 118, 90},  {3, 118, 180},
     };
     for (const Case c : cases) {
-        const sumbuilder::Records records(2, std::vector<std::int16_t>(c.values, 1));
+        const synth::sum::Records records(2, std::vector<std::int16_t>(c.values, 1));
         const ZscoreParts parts =
-            zscore_part(sumbuilder::zscore_payload(c.kind, records), 4, c.version);
+            zscore_part(synth::sum::zscore_payload(c.kind, records), 4, c.version);
         ASSERT_TRUE(parts.run) << c.kind << " " << c.version;
         EXPECT_EQ(static_cast<std::size_t>(parts.run->width), c.values);
         EXPECT_EQ(parts.run->records(), 2u);
         EXPECT_EQ(parts.run->end, 5);
         EXPECT_EQ(parts.run->kindcode, c.kind);
         EXPECT_EQ(parts.kind, c.kind);
-        EXPECT_THROW(zscore_part(sumbuilder::zscore_payload(c.kind, records) + "xy", 0, c.version),
+        EXPECT_THROW(zscore_part(synth::sum::zscore_payload(c.kind, records) + "xy", 0, c.version),
                      DecodeError);
     }
 }
@@ -216,20 +216,20 @@ TEST(SummaryDecoders, ZscoreDropsRecordsWithZeroLeadingValues) {
     quiet[20] = 9; // beyond the first twenty values: still dropped
     std::vector<std::int16_t> live(30, 0);
     live[19] = -1;
-    ZscoreParts parts = zscore_part(sumbuilder::zscore_payload(5, {quiet, live, quiet}), 10, 116);
+    ZscoreParts parts = zscore_part(synth::sum::zscore_payload(5, {quiet, live, quiet}), 10, 116);
     ASSERT_TRUE(parts.run);
     EXPECT_EQ(parts.run->records(), 1u);
     EXPECT_EQ(parts.run->start, 10);
     EXPECT_EQ(parts.run->end, 10);
     EXPECT_EQ(parts.run->record(0)[19], -1);
 
-    parts = zscore_part(sumbuilder::zscore_payload(5, {quiet}), 0, 116);
+    parts = zscore_part(synth::sum::zscore_payload(5, {quiet}), 0, 116);
     EXPECT_FALSE(parts.run);
     EXPECT_EQ(parts.kind, 0);
 }
 
 TEST(SummaryDecoders, MiscRecordKeepsItsData) {
-    const MiscRecord record = misc_part(sumbuilder::misc_payload(12, 70000, "{x}"));
+    const MiscRecord record = misc_part(synth::sum::misc_payload(12, 70000, "{x}"));
     EXPECT_EQ(record.action, 12);
     EXPECT_EQ(record.time, 70000u);
     EXPECT_EQ(record.data, "{x}");

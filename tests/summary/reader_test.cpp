@@ -1,7 +1,7 @@
 #include "summary/sumfile.hpp"
 
 #include "capture.hpp"
-#include "sumbuilder.hpp"
+#include "synth/sumbuilder.hpp"
 #include "tempfolder.hpp"
 
 #include <gtest/gtest.h>
@@ -9,13 +9,13 @@
 #include <sstream>
 
 using namespace summary;
-using sumbuilder::SumBuilder;
+using synth::sum::SumBuilder;
 using testsupport::printed;
 
 namespace {
 
-sumbuilder::Header header(int version, std::int8_t streams = 2) {
-    sumbuilder::Header h;
+synth::sum::Header header(int version, std::int8_t streams = 2) {
+    synth::sum::Header h;
     h.version = static_cast<std::uint16_t>(version);
     h.streams = streams;
     h.lowpass = 1;
@@ -25,17 +25,17 @@ sumbuilder::Header header(int version, std::int8_t streams = 2) {
 
 // `count` records of two streams whose first value is the second they belong to.
 std::string records(int from, int count) {
-    sumbuilder::Records out;
+    synth::sum::Records out;
     for (int i = 0; i < count; ++i)
         out.push_back({static_cast<std::int16_t>(from + i), 5});
-    return sumbuilder::data_payload(out);
+    return synth::sum::data_payload(out);
 }
 
 std::string period(int version, std::uint16_t delta_time, std::int8_t streams = 2) {
-    sumbuilder::Period p;
+    synth::sum::Period p;
     p.delta_time = delta_time;
     p.streams.resize(static_cast<std::size_t>(streams));
-    return sumbuilder::period_payload(version, p);
+    return synth::sum::period_payload(version, p);
 }
 
 SumLoad load(const std::string& bytes, bool details = true, int prt = 0) {
@@ -47,11 +47,11 @@ SumLoad load(const std::string& bytes, bool details = true, int prt = 0) {
 
 TEST(SummaryReader, LoadsBuilderSessionsOfEveryVersion) {
     for (const int version : validversions) {
-        sumbuilder::SessionSpec plan;
+        synth::sum::SessionSpec plan;
         plan.header.version = static_cast<std::uint16_t>(version);
         plan.seconds = 700;
         plan.periods = {{5, 20}, {30, 20}};
-        const SumLoad loaded = load(sumbuilder::session(plan));
+        const SumLoad loaded = load(synth::sum::session(plan));
         ASSERT_TRUE(loaded.session) << version << " " << loaded.error;
         const SumFile& sum = *loaded.session;
         EXPECT_EQ(sum.version, version);
@@ -65,7 +65,7 @@ TEST(SummaryReader, LoadsBuilderSessionsOfEveryVersion) {
         EXPECT_EQ(sum.number_streams, 5);
         EXPECT_EQ(sum.number_seconds, 700);
         EXPECT_EQ(sum.number_periods, 2);
-        EXPECT_EQ(sum.seg[0].record(650)[1], sumbuilder::session_value(650, 1));
+        EXPECT_EQ(sum.seg[0].record(650)[1], synth::sum::session_value(650, 1));
         EXPECT_EQ(sum.pct[0].width, version >= 112 ? 6 : 5);
         EXPECT_EQ(sum.has_total_in_percent, version >= 112 ? 1 : 0);
         EXPECT_EQ(sum.avg[0].records(), 700u);
@@ -82,24 +82,24 @@ TEST(SummaryReader, LoadsBuilderSessionsOfEveryVersion) {
 }
 
 TEST(SummaryReader, HeaderExtensionOf118) {
-    sumbuilder::SessionSpec plan;
+    synth::sum::SessionSpec plan;
     plan.header.number_periph = 3;
     plan.header.multiplier[19] = 2.5f;
     plan.seconds = 10;
-    const auto sum = load(sumbuilder::session(plan)).session;
+    const auto sum = load(synth::sum::session(plan)).session;
     ASSERT_TRUE(sum);
     EXPECT_EQ(sum->number_periph, 3);
     EXPECT_EQ(sum->multiplier[19], 2.5);
     EXPECT_EQ(sum->periph[0].width, 3);
 
     plan.header.number_periph = 0; // peripheral blocks are then skipped
-    EXPECT_TRUE(load(sumbuilder::session(plan)).session->periph.empty());
+    EXPECT_TRUE(load(synth::sum::session(plan)).session->periph.empty());
 }
 
 TEST(SummaryReader, DetailsOffLeavesAveragesOut) {
-    sumbuilder::SessionSpec plan;
+    synth::sum::SessionSpec plan;
     plan.seconds = 30;
-    const auto sum = load(sumbuilder::session(plan), false).session;
+    const auto sum = load(synth::sum::session(plan), false).session;
     ASSERT_TRUE(sum);
     EXPECT_TRUE(sum->avg.empty());
     EXPECT_FALSE(sum->pct.empty());
@@ -181,7 +181,7 @@ TEST(SummaryReader, LikeEventsWithinTenSecondsCollapse) {
         SumBuilder sum(header(114));
         sum.add(SUM_DATA, 0, records(0, 40));
         for (const int s : seconds)
-            sum.add(SUM_THRESH, s, sumbuilder::thresh_payload({static_cast<std::uint16_t>(s), 0}));
+            sum.add(SUM_THRESH, s, synth::sum::thresh_payload({static_cast<std::uint16_t>(s), 0}));
         return load(sum.bytes()).session->events;
     };
     auto events = thresholds_at({0, 4, 9, 30});
@@ -200,10 +200,10 @@ TEST(SummaryReader, LikeEventsWithinTenSecondsCollapse) {
 TEST(SummaryReader, SiteAndModeBlocksShareModeRuns) {
     SumBuilder sum(header(114));
     sum.add(SUM_DATA, 0, records(0, 40));
-    sum.add(SUM_MARK, 5, sumbuilder::mark_payload("first"));
-    sum.add(SUM_SITE, 5, sumbuilder::site_payload("SITEMODE", {"Cz"}));
-    sum.add(SUM_MODE, 5, sumbuilder::mode_payload("BLOCKMODE", {}));
-    sum.add(SUM_MARK, 2, sumbuilder::mark_payload("second"));
+    sum.add(SUM_MARK, 5, synth::sum::mark_payload("first"));
+    sum.add(SUM_SITE, 5, synth::sum::site_payload("SITEMODE", {"Cz"}));
+    sum.add(SUM_MODE, 5, synth::sum::mode_payload("BLOCKMODE", {}));
+    sum.add(SUM_MARK, 2, synth::sum::mark_payload("second"));
     const auto events = load(sum.bytes()).session->events;
     ASSERT_EQ(events.size(), 4u);
     EXPECT_EQ(events[0].markdata, "second");
@@ -224,10 +224,10 @@ TEST(SummaryReader, SkipsUnknownBlockKinds) {
 }
 
 TEST(SummaryReader, RepairsOverflowedSizesOfLongOldSessions) {
-    sumbuilder::SessionSpec plan;
+    synth::sum::SessionSpec plan;
     plan.header.version = 106;
     plan.seconds = 6600; // 66000 bytes of DATA: the stored 16-bit size is 470
-    const std::string bytes = sumbuilder::session(plan);
+    const std::string bytes = synth::sum::session(plan);
     EXPECT_EQ(bytes.size() / (5 * 360), 110u);
     const SumLoad loaded = load(bytes);
     ASSERT_TRUE(loaded.session) << loaded.error;
@@ -242,9 +242,9 @@ TEST(SummaryReader, PercentRepairFrom108KeepsTheFirstLargerCandidate) {
     // blocks of an unknown kind bring the file-minutes estimate to 97.
     auto file = [](int version) {
         SumBuilder sum(header(version, 5));
-        sum.add(SUM_DATA, 0, sumbuilder::data_payload(sumbuilder::Records(3, {1, 2, 3, 4, 5})));
+        sum.add(SUM_DATA, 0, synth::sum::data_payload(synth::sum::Records(3, {1, 2, 3, 4, 5})));
         sum.add(SUM_PERCENT, 0,
-                sumbuilder::data_payload(sumbuilder::Records(6600, {1, 2, 3, 4, 5})));
+                synth::sum::data_payload(synth::sum::Records(6600, {1, 2, 3, 4, 5})));
         sum.add(50, 0, std::string(55000, 'p')).add(50, 0, std::string(55000, 'p'));
         return sum.bytes();
     };
@@ -259,7 +259,7 @@ TEST(SummaryReader, PercentRepairFrom108KeepsTheFirstLargerCandidate) {
 TEST(SummaryReader, ReadsASummaryInsideALargerFile) {
     SumBuilder sum(header(114));
     sum.add(SUM_DATA, 0, records(0, 3));
-    const std::string inner = sum.bytes() + sumbuilder::block_with_size(114, 0, 0, 0, "");
+    const std::string inner = sum.bytes() + synth::sum::block_with_size(114, 0, 0, 0, "");
     const std::string file = std::string(1000, 'R') + inner + std::string(500, '\xFF');
     std::istringstream in(file);
     const auto loaded = get_sum_file_fd(in, true, 0, "x.RAW", 1000);
@@ -272,7 +272,7 @@ TEST(SummaryReader, FailuresGiveNoSessionAndTheirMessage) {
     good.add(SUM_DATA, 0, records(0, 3));
     const std::string base = good.bytes();
     const std::size_t blocks_at = 292;
-    auto with_header = [](sumbuilder::Header h) {
+    auto with_header = [](synth::sum::Header h) {
         return SumBuilder(std::move(h)).add(SUM_DATA, 0, records(0, 3)).bytes();
     };
     auto poke16 = [](std::string bytes, std::size_t at, std::uint16_t value) {
@@ -280,11 +280,11 @@ TEST(SummaryReader, FailuresGiveNoSessionAndTheirMessage) {
         bytes[at + 1] = static_cast<char>(value >> 8);
         return bytes;
     };
-    sumbuilder::Header no_streams = header(114);
+    synth::sum::Header no_streams = header(114);
     no_streams.streams = 0;
-    sumbuilder::Header short_format = header(114, 3);
+    synth::sum::Header short_format = header(114, 3);
     short_format.fmtstring = "CC";
-    sumbuilder::Header no_date = header(114);
+    synth::sum::Header no_date = header(114);
     no_date.datecode = 0;
 
     struct Case {
@@ -296,7 +296,7 @@ TEST(SummaryReader, FailuresGiveNoSessionAndTheirMessage) {
         {"short header", base.substr(0, 291), "*****Error unpacking header x.SUM 0"},
         {"magic", "SUMX" + base.substr(4), "*****Not a SUM file x.SUM"},
         {"version", poke16(base, 4, 107), "*****incorrect format x.SUM"},
-        {"short extension", sumbuilder::header_bytes(header(118)).substr(0, 292 + 80),
+        {"short extension", synth::sum::header_bytes(header(118)).substr(0, 292 + 80),
          "*****Error unpacking xtra header x.SUM 0"},
         {"no streams", with_header(no_streams), "*****Error unpacking header x.SUM 0"},
         {"short format string", with_header(short_format), "*****Error unpacking header x.SUM 0"},
@@ -306,9 +306,9 @@ TEST(SummaryReader, FailuresGiveNoSessionAndTheirMessage) {
          "*****Incomplete block read x.SUM 0x124"},
         {"size inside the block header", poke16(base, blocks_at, 7),
          "*****Incomplete block read x.SUM 0x124"},
-        {"decode error", base + sumbuilder::block(114, SUM_THRESH, 0, "abc"),
+        {"decode error", base + synth::sum::block(114, SUM_THRESH, 0, "abc"),
          "******* error processing segment x.SUM 312 1"},
-        {"no data", SumBuilder(header(114)).add(SUM_MARK, 0, sumbuilder::mark_payload("m")).bytes(),
+        {"no data", SumBuilder(header(114)).add(SUM_MARK, 0, synth::sum::mark_payload("m")).bytes(),
          "data length = 0"},
     };
     for (const Case& c : cases) {
@@ -330,10 +330,10 @@ TEST(SummaryReader, DecodeErrorsReachTheCallerAtLevelThree) {
 TEST(SummaryReader, LoadsDoNotShareState) {
     SumBuilder with_sites(header(114));
     with_sites.add(SUM_DATA, 0, records(0, 3));
-    sumbuilder::Period p;
+    synth::sum::Period p;
     p.delta_time = 2;
     p.streams = {{0, 0, 0, 0, 0, "Cz"}, {}};
-    with_sites.add(SUM_PERIOD, 0, sumbuilder::period_payload(114, p));
+    with_sites.add(SUM_PERIOD, 0, synth::sum::period_payload(114, p));
     with_sites.add(SUM_SCALE, 0, "bad"); // fails after the site was seen
     EXPECT_FALSE(load(with_sites.bytes()).session);
 
@@ -347,7 +347,7 @@ TEST(SummaryReader, LoadsDoNotShareState) {
 TEST(SummaryReader, OpensFilesByName) {
     testsupport::TempFolder folder;
     const std::string path = folder / "S.SUM";
-    testsupport::write_file(path, sumbuilder::session({}));
+    testsupport::write_file(path, synth::sum::session({}));
     const auto loaded = get_sum_file(path, false);
     ASSERT_TRUE(loaded);
     EXPECT_EQ(loaded->fname, path);

@@ -1,18 +1,18 @@
 #include "summary/sumcalc.hpp"
 
-#include "sumbuilder.hpp"
+#include "synth/sumbuilder.hpp"
 
 #include <gtest/gtest.h>
 
 #include <sstream>
 
 using namespace summary;
-using sumbuilder::SumBuilder;
+using synth::sum::SumBuilder;
 
 namespace {
 
-sumbuilder::Header two_streams() {
-    sumbuilder::Header h;
+synth::sum::Header two_streams() {
+    synth::sum::Header h;
     h.version = 116;
     h.streams = 2;
     h.lowpass = 1;
@@ -22,7 +22,7 @@ sumbuilder::Header two_streams() {
 
 SumBuilder with_data(int seconds) {
     SumBuilder sum(two_streams());
-    sum.add(SUM_DATA, 0, sumbuilder::data_payload(sumbuilder::Records(seconds, {1, 2})));
+    sum.add(SUM_DATA, 0, synth::sum::data_payload(synth::sum::Records(seconds, {1, 2})));
     return sum;
 }
 
@@ -35,10 +35,10 @@ SumFile loaded(const SumBuilder& sum) {
 }
 
 std::string period(std::uint16_t delta_time) {
-    sumbuilder::Period p;
+    synth::sum::Period p;
     p.delta_time = delta_time;
     p.streams.resize(2);
-    return sumbuilder::period_payload(116, p);
+    return synth::sum::period_payload(116, p);
 }
 
 // A session with `seconds` seconds of data whose events are given in timeline order as they are.
@@ -131,8 +131,8 @@ TEST(SummaryTimeline, ThresholdsAndPeriodsSecondBySecond) {
 
 TEST(SummaryTimeline, StartsAtTheFirstEventAndReachesPastTheData) {
     SumBuilder sum = with_data(5);
-    sum.add(SUM_THRESH, 3, sumbuilder::thresh_payload({100, 200}));
-    sum.add(SUM_MARK, 8, sumbuilder::mark_payload("late"));
+    sum.add(SUM_THRESH, 3, synth::sum::thresh_payload({100, 200}));
+    sum.add(SUM_MARK, 8, synth::sum::mark_payload("late"));
     SumFile fobj = loaded(sum);
     const auto seconds = make_all_events(fobj).seconds;
     ASSERT_EQ(seconds.size(), 6u);
@@ -164,7 +164,7 @@ TEST(SummaryTimeline, ImpedanceMarksPairUp) {
         SumBuilder sum = with_data(3);
         int second = 0;
         for (const auto& mark : c.marks)
-            sum.add(SUM_MARK, second++, sumbuilder::mark_payload(mark));
+            sum.add(SUM_MARK, second++, synth::sum::mark_payload(mark));
         SumFile fobj = loaded(sum);
         EXPECT_EQ(accepted_marks(make_all_events(fobj)), c.accepted) << c.marks.size();
     }
@@ -172,8 +172,8 @@ TEST(SummaryTimeline, ImpedanceMarksPairUp) {
 
 TEST(SummaryTimeline, DroppedMarkAtTheEndAddsNoSecond) {
     SumBuilder sum = with_data(3);
-    sum.add(SUM_MARK, 0, sumbuilder::mark_payload("Impedance check ON"));
-    sum.add(SUM_MARK, 4, sumbuilder::mark_payload("Impedance check ON"));
+    sum.add(SUM_MARK, 0, synth::sum::mark_payload("Impedance check ON"));
+    sum.add(SUM_MARK, 4, synth::sum::mark_payload("Impedance check ON"));
     SumFile fobj = loaded(sum);
     const auto seconds = make_all_events(fobj).seconds;
     EXPECT_EQ(seconds.size(), 4u); // seconds 0 to 3 lead up to the mark
@@ -184,8 +184,8 @@ TEST(SummaryTimeline, ModeDirectionsSetEyesOnlyFromModeBlocks) {
     SumBuilder sum = with_data(40);
     sum.add(
         SUM_MODE, 0,
-        sumbuilder::mode_payload("TBR", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 2}));
-    sum.add(SUM_SITE, 20, sumbuilder::site_payload("SMR", {"Cz"}));
+        synth::sum::mode_payload("TBR", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 2}));
+    sum.add(SUM_SITE, 20, synth::sum::site_payload("SMR", {"Cz"}));
     sum.add(SUM_PERIOD, 25, period(5));
     SumFile fobj = loaded(sum);
     const Timeline timeline = make_all_events(fobj);
@@ -203,14 +203,14 @@ TEST(SummaryTimeline, ModeDirectionsSetEyesOnlyFromModeBlocks) {
 
 TEST(SummaryTimeline, BuildsStartFromACleanState) {
     SumBuilder first = with_data(3);
-    first.add(SUM_THRESH, 0, sumbuilder::thresh_payload({100, 200}));
-    first.add(SUM_MARK, 1, sumbuilder::mark_payload("Impedance check OFF"));
+    first.add(SUM_THRESH, 0, synth::sum::thresh_payload({100, 200}));
+    first.add(SUM_MARK, 1, synth::sum::mark_payload("Impedance check OFF"));
     SumFile a = loaded(first);
     EXPECT_TRUE(make_all_events(a).state.eThresh);
 
     SumBuilder second = with_data(3);
-    second.add(SUM_MARK, 0, sumbuilder::mark_payload("Impedance check OFF"));
-    second.add(SUM_MARK, 1, sumbuilder::mark_payload("Impedance check OFF"));
+    second.add(SUM_MARK, 0, synth::sum::mark_payload("Impedance check OFF"));
+    second.add(SUM_MARK, 1, synth::sum::mark_payload("Impedance check OFF"));
     SumFile b = loaded(second);
     const Timeline timeline = make_all_events(b);
     EXPECT_FALSE(timeline.state.eThresh);

@@ -1,7 +1,0 @@
-#include "app/mainwindow.hpp"
-
-namespace app {
-
-MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) { resize(maxw, maxh); }
-
-} // namespace app

@@ -1,0 +1,18 @@
+#include "gui/app/mainloop.hpp"
+
+#include "app/loop.hpp"
+#include "gui/app/qtdialogs.hpp"
+#include "suite/settings.hpp"
+
+namespace app {
+
+int main(MainWindow& root) {
+    const auto settings = suite::get_env();
+    if (!settings)
+        return EXIT_NO_SETTINGS;
+    QtDialogs dialogs(root);
+    loop(dialogs, *settings, averaging_batch);
+    return 0;
+}
+
+} // namespace app

@@ -1,0 +1,55 @@
+#include "gui/app/qtdialogs.hpp"
+
+#include "gui/app/result_dialog.hpp"
+#include "gui/clients/select_dialog.hpp"
+#include "gui/picker/simpletree.hpp"
+#include "gui/widgets/latin1.hpp"
+
+#include <QInputDialog>
+#include <QLayout>
+
+namespace app {
+
+BusyBar::BusyBar(QWidget* parent) : box_(parent, "Processing files") {
+    bar_ = new QProgressBar(box_.top());
+    bar_->setValue(0);
+    box_.top()->layout()->addWidget(bar_);
+}
+
+void BusyBar::newstatus(const std::string& path, int done, int total) {
+    if (bar_) {
+        bar_->setRange(0, total);
+        bar_->setValue(done);
+    }
+    box_.newstatus(ui::latin1(path));
+}
+
+std::optional<std::string> ask_forced_threshold(QWidget* root) {
+    bool ok = false;
+    const QString text = QInputDialog::getText(root, "Averaging option",
+                                               "Enter forced threshold or zero for session thresh",
+                                               QLineEdit::Normal, QString(), &ok);
+    if (!ok)
+        return std::nullopt;
+    return ui::bytes_of(text);
+}
+
+std::optional<clients::ClientRecord>
+QtDialogs::choose_client(const suite::FolderSettings& settings) {
+    return clients::SelectClient(&root_, 0, settings, SELECT_CLIENT_TITLE);
+}
+
+bool QtDialogs::tick_sessions(picker::Listing& listing, const suite::FolderSettings& settings) {
+    return picker::SelectedFiles(&root_, "Select Sessions", listing, settings.FIXFONT) != nullptr;
+}
+
+std::optional<std::string> QtDialogs::ask_threshold() { return ask_forced_threshold(&root_); }
+
+std::unique_ptr<Busy> QtDialogs::open_busy() { return std::make_unique<BusyBar>(&root_); }
+
+std::optional<std::string> QtDialogs::show_result(const ReportLines& lines,
+                                                  const ResultAction& act) {
+    return ResultDialog(&root_, lines, suite::FIXFONT, act);
+}
+
+} // namespace app

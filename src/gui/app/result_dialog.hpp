@@ -1,0 +1,23 @@
+// The result dialog: the report in the fixed font with "OK", "Save (to export folder)" and
+// "Print (to print folder)".
+#pragma once
+
+#include "app/loop.hpp"
+#include "suite/settings.hpp"
+
+#include <QWidget>
+
+#include <optional>
+#include <string>
+
+namespace app {
+
+// Shows `lines` joined by line feeds in a plain label of `font`, selectable for copying; a report
+// taller or wider than the screen's available room scrolls, so the buttons stay on the screen. A
+// pressed button's text goes to `act` while the report still shows; when `act` answers with a
+// message, that message is shown before the dialog goes. Returns the pressed button's text, or
+// nothing when the window was closed.
+std::optional<std::string> ResultDialog(QWidget* root, const ReportLines& lines,
+                                        const suite::FontSpec& font, const ResultAction& act);
+
+} // namespace app

@@ -1,0 +1,209 @@
+#include "gui/clients/select_dialog.hpp"
+
+#include "clients/clientlist.hpp"
+#include "clients/edict.hpp"
+#include "gui/widgets/busyprogress.hpp"
+#include "gui/widgets/fixfont.hpp"
+#include "gui/widgets/latin1.hpp"
+#include "platform/names.hpp"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QVariant>
+
+#include <algorithm>
+#include <sstream>
+#include <vector>
+
+namespace clients {
+
+namespace {
+
+constexpr int LIST_CHARACTERS = 80;
+constexpr int TOP_OFFSET = 25;
+
+int size_property(const QWidget* root, const char* name, int fallback) {
+    const QVariant value = root ? root->property(name) : QVariant();
+    return value.isValid() ? value.toInt() : fallback;
+}
+
+std::vector<std::string> fields_of(const std::string& line) {
+    std::istringstream words(line);
+    std::vector<std::string> fields;
+    for (std::string field; words >> field;)
+        fields.push_back(field);
+    return fields;
+}
+
+// The folder the clients were listed from: that of the pattern (up to its last separator), else
+// the data folder.
+std::string folder_in_use(const suite::FolderSettings& settings,
+                          const std::optional<std::string>& pattern) {
+    if (!pattern)
+        return settings.DATAPATH;
+    const auto split = std::find_if(pattern->rbegin(), pattern->rend(), platform::is_separator);
+    if (split == pattern->rend())
+        return ".";
+    return std::string(pattern->begin(), split.base() - 1);
+}
+
+std::optional<ClientRecord> chosen_record(const std::string& line, int protoflag,
+                                          const suite::FolderSettings& settings,
+                                          const std::string& folder) {
+    const auto fields = fields_of(line);
+    const std::size_t id_field = protoflag == 0 ? 0 : 1;
+    if (fields.size() <= id_field || !is_safe_clientid(fields[id_field]))
+        return std::nullopt;
+    const std::string& id = fields[id_field];
+    const std::string client_folder = folder + "/" + id;
+    auto record = GetClientFile(client_folder);
+    if (!record)
+        return std::nullopt;
+    if (!record->count("client.xguid")) {
+        try {
+            if (UpdateClientGUIDEntry(id, settings) == 0)
+                record = GetClientFile(client_folder);
+        } catch (const std::exception&) {
+            // The record changed under us; it is returned as it was loaded.
+        }
+        if (!record)
+            return std::nullopt;
+    }
+    if (protoflag != 0)
+        (*record)["pcode"] = fields[0];
+    return record;
+}
+
+} // namespace
+
+void ClientListWidget::keyboardSearch(const QString& search) {
+    if (!since_.isValid() || since_.elapsed() > QApplication::keyboardInputInterval())
+        typed_.clear();
+    since_.start();
+    typed_ += search;
+    const int id_field = protoflag_ == 0 ? 0 : 1;
+    for (int row = 0; row < count(); ++row) {
+        const QStringList fields = item(row)->text().split(' ', Qt::SkipEmptyParts);
+        if (fields.size() > id_field && fields[id_field].startsWith(typed_, Qt::CaseInsensitive)) {
+            setCurrentRow(row);
+            return;
+        }
+    }
+}
+
+void SelectClientWindow::pin(const QRect& geometry) {
+    pinned_ = geometry;
+    snap_back();
+}
+
+void SelectClientWindow::moveEvent(QMoveEvent* event) {
+    QDialog::moveEvent(event);
+    QTimer::singleShot(0, this, [this] { snap_back(); });
+}
+
+void SelectClientWindow::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    QTimer::singleShot(0, this, [this] { snap_back(); });
+}
+
+void SelectClientWindow::snap_back() {
+    if (!pinned_)
+        return;
+    if (size() != pinned_->size())
+        resize(pinned_->size());
+    if (pos() != pinned_->topLeft())
+        move(pinned_->topLeft());
+}
+
+std::optional<std::string> pick_line(QWidget* root, const QString& title,
+                                     const std::vector<std::string>& lines,
+                                     const suite::FontSpec& font, int protoflag,
+                                     std::optional<int> preselected) {
+    SelectClientWindow window(root);
+    window.setWindowTitle(title);
+    auto* list = new ClientListWidget(&window, protoflag);
+    list->setSelectionMode(QAbstractItemView::SingleSelection);
+    list->setFont(ui::qfont(font));
+    list->setMinimumWidth(QFontMetrics(list->font()).horizontalAdvance(QChar('0')) *
+                              LIST_CHARACTERS +
+                          2 * list->frameWidth());
+    for (const auto& line : lines)
+        list->addItem(ui::latin1(line));
+    if (preselected)
+        list->setCurrentRow(*preselected);
+
+    auto* ok = new QPushButton("OK", &window);
+    auto* cancel = new QPushButton("Cancel", &window);
+    // No default button: the Return key does nothing.
+    ok->setAutoDefault(false);
+    cancel->setAutoDefault(false);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+    buttons->addStretch();
+    auto* layout = new QVBoxLayout(&window);
+    layout->addWidget(list, 1);
+    layout->addLayout(buttons);
+
+    QString pressed;
+    QObject::connect(ok, &QPushButton::clicked, &window, [&] {
+        pressed = "OK";
+        window.accept();
+    });
+    QObject::connect(cancel, &QPushButton::clicked, &window, [&] {
+        pressed = "Cancel";
+        window.reject();
+    });
+    QObject::connect(list, &QListWidget::itemDoubleClicked, &window, [&](QListWidgetItem* item) {
+        list->setCurrentItem(item);
+        pressed = "OK";
+        window.accept();
+    });
+
+    const QRect geometry(0, TOP_OFFSET, size_property(root, "maxw", 800),
+                         size_property(root, "maxh", 600) - 90);
+    window.resize(geometry.size());
+    window.move(geometry.topLeft());
+    window.pin(geometry);
+    list->setFocus();
+    window.exec();
+
+    const auto selected = list->selectedItems();
+    if (pressed != "OK" || selected.isEmpty())
+        return std::nullopt;
+    return ui::bytes_of(selected.front()->text());
+}
+
+std::optional<ClientRecord>
+SelectClient(QWidget* root, int protoflag, const suite::FolderSettings& settings,
+             const QString& title, const std::optional<ClientRecord>& prevclient,
+             const std::string& prevproto, const std::optional<std::string>& pattern,
+             int shamselect) {
+    SetEdict(settings);
+    std::vector<std::string> lines;
+    {
+        ui::BusyProgress progress(root);
+        lines = makeClist(&progress, protoflag, settings, pattern, shamselect);
+    }
+
+    std::optional<int> preselected;
+    if (prevclient) {
+        const std::string id =
+            prevclient->count("client.clientid") ? prevclient->at("client.clientid") : "";
+        const std::string name = HIPAA(*prevclient, DEFAULT_DISPLAY_MODE);
+        const std::string line =
+            protoflag == 0 ? _makecname(id, name) : _makecline(prevproto, id, name);
+        const auto found = std::find(lines.begin(), lines.end(), line);
+        if (found != lines.end())
+            preselected = static_cast<int>(found - lines.begin());
+    }
+    const auto line = pick_line(root, title, lines, settings.FIXFONT, protoflag, preselected);
+    if (!line)
+        return std::nullopt;
+    return chosen_record(*line, protoflag, settings, folder_in_use(settings, pattern));
+}
+
+} // namespace clients

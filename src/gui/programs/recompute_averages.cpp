@@ -1,0 +1,21 @@
+// recompute-averages: takes no arguments; everything it needs comes from the suite's paths file.
+#include "gui/app/mainloop.hpp"
+#include "gui/app/mainwindow.hpp"
+#include "gui/widgets/debugwin.hpp"
+
+#include <QApplication>
+
+int main(int argc, char** argv) {
+    QApplication application(argc, argv);
+    // Diagnostics of every part of the program go to the debug window from here on.
+    ui::Take_all();
+
+    app::MainWindow root;
+    root.show();
+    QCoreApplication::processEvents();
+
+    const int status = app::main(root);
+    // An open debug window keeps the program alive until the user has read and closed it.
+    ui::Restore_all();
+    return status;
+}

@@ -1,0 +1,8 @@
+#include "gui/widgets/command.hpp"
+
+#include <gtest/gtest.h>
+
+TEST(CommandNumbering, TheFirstCallbackOfARunIsNumberedOneHundred) {
+    const ui::Command first("clicker", [](const QVariantList&, const QVariantMap&) {});
+    EXPECT_EQ(first.name(), "clicker_100");
+}

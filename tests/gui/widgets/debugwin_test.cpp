@@ -1,0 +1,197 @@
+#include "gui/widgets/debugwin.hpp"
+
+#include "tempfolder.hpp"
+
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <iostream>
+#include <regex>
+
+using testsupport::read_file;
+using testsupport::ScopedEnv;
+using testsupport::TempFolder;
+
+namespace {
+
+// Both streams captured, the error log under a scratch suite root, the working folder scratch
+// too (for "DBLOG.txt"); all put back afterwards.
+class DebugWinTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        old_cwd_ = std::filesystem::current_path();
+        std::filesystem::current_path(work_.path());
+        ui::Take_all();
+    }
+    void TearDown() override {
+        ui::Dbg_kill_topwin();
+        ui::Restore_all();
+        ui::Take_all(0);
+        ui::Restore_all();
+        ui::Dbg_version("");
+        std::filesystem::current_path(old_cwd_);
+    }
+
+    std::string window_text() const {
+        QPlainTextEdit* text = ui::Dbgwidget();
+        return text ? text->toPlainText().toStdString() : std::string();
+    }
+
+    // The texts of the error log's records, in order.
+    std::vector<std::string> logged() const {
+        const std::string log = read_file(root_.path() / "ERRORLOG.txt").value_or("");
+        static const std::regex record(
+            "\n\n\\*{22}\n[A-Z][a-z]{2} [A-Z][a-z]{2} [ 1-3][0-9] \\d\\d:\\d\\d:\\d\\d \\d{4} - "
+            "([^\n]*) -\n([^]*?)\n(?=\n\n\\*{22}\n|$)");
+        std::vector<std::string> texts;
+        for (std::sregex_iterator it(log.begin(), log.end(), record), end; it != end; ++it)
+            texts.push_back((*it)[2]);
+        return texts;
+    }
+
+    TempFolder root_;
+    TempFolder work_;
+    ScopedEnv env_{"TAMREL_ROOT", root_.path().string()};
+    std::filesystem::path old_cwd_;
+};
+
+struct Piece {
+    bool error; // standard error, else standard output
+    const char* text;
+};
+
+struct WriteCase {
+    const char* what;
+    std::vector<Piece> pieces;
+    const char* window;
+    std::vector<std::string> logged;
+};
+
+} // namespace
+
+TEST_F(DebugWinTest, WriteRuleMarksErrorLinesAndLogsLongerPieces) {
+    const WriteCase cases[] = {
+        {"error text, then its line end", {{true, "text"}, {true, "\n"}}, "*text\n", {"text"}},
+        {"output, then an error line",
+         {{false, "out\n"}, {true, "err\n"}},
+         "out\n*err\n",
+         {"out\n", "err\n"}},
+        {"one error line in two pieces",
+         {{true, "par"}, {true, "tial\n"}},
+         "*partial\n",
+         {"par", "tial\n"}},
+        {"several lines in one piece", {{true, "a\nb\n"}}, "*a\nb\n", {"a\nb\n"}},
+        {"error text continuing an output line",
+         {{false, "x: "}, {true, "y\n"}},
+         "x: y\n",
+         {"x: ", "y\n"}},
+        {"single characters are shown, not logged", {{false, "x"}, {true, "\n"}}, "x\n", {}},
+    };
+    for (const WriteCase& c : cases) {
+        std::filesystem::remove(root_.path() / "ERRORLOG.txt");
+        for (const Piece& piece : c.pieces)
+            (piece.error ? std::cerr : std::cout) << piece.text;
+        EXPECT_EQ(window_text(), c.window) << c.what;
+        EXPECT_EQ(logged(), c.logged) << c.what;
+        ui::Dbg_kill_topwin();
+    }
+}
+
+TEST_F(DebugWinTest, RecordLayout) {
+    EXPECT_EQ(ui::dbg_record("Tue Dec 15 04:37:41 2026", "", "text"),
+              "\n\n**********************\nTue Dec 15 04:37:41 2026 -  -\ntext\n");
+    ui::Dbg_version("1.7");
+    std::cerr << "oops" << std::endl;
+    const std::string log = read_file(root_.path() / "ERRORLOG.txt").value_or("");
+    EXPECT_TRUE(std::regex_match(log, std::regex("\n\n\\*{22}\n.{24} - 1\\.7 -\noops\n"))) << log;
+}
+
+TEST_F(DebugWinTest, OpensOnlyOnTheFirstWrite) {
+    EXPECT_EQ(ui::Dbgtopwin(), nullptr);
+    EXPECT_FALSE(std::filesystem::exists(root_.path() / "ERRORLOG.txt"));
+    std::cout << "hello";
+    ASSERT_NE(ui::Dbgtopwin(), nullptr);
+    EXPECT_TRUE(ui::Dbgtopwin()->isVisible());
+    EXPECT_EQ(ui::Dbgtopwin()->parent(), nullptr);
+}
+
+TEST_F(DebugWinTest, ClosingThenWritingMakesANewEmptyWindow) {
+    std::cout << "first\n";
+    ui::Dbgtopwin()->close();
+    EXPECT_EQ(ui::Dbgtopwin(), nullptr);
+    std::cout << "second\n";
+    EXPECT_EQ(window_text(), "second\n");
+}
+
+TEST_F(DebugWinTest, DismissHidesAndForgetsTheWindow) {
+    std::cout << "first\n";
+    QPointer<QWidget> window = ui::Dbgtopwin();
+    auto* dismiss = window->findChild<QPushButton*>();
+    ASSERT_EQ(dismiss->text(), "Dismiss");
+    EXPECT_EQ(window->findChildren<QPushButton*>().size(), 1) << "no save button by default";
+    QTest::mouseClick(dismiss, Qt::LeftButton);
+    EXPECT_EQ(ui::Dbgtopwin(), nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(window.isNull());
+}
+
+TEST_F(DebugWinTest, SaveToFileAppendsTheTextToDblogAndEmptiesTheWindow) {
+    ui::Take_all(1);
+    std::cerr << "line one\n";
+    QPushButton* save = nullptr;
+    for (auto* button : ui::Dbgtopwin()->findChildren<QPushButton*>())
+        if (button->text() == "Save to file")
+            save = button;
+    ASSERT_NE(save, nullptr);
+    QTest::mouseClick(save, Qt::LeftButton);
+    EXPECT_EQ(window_text(), "");
+    const std::string dblog = read_file(work_.path() / "DBLOG.txt").value_or("");
+    EXPECT_TRUE(std::regex_match(dblog, std::regex("\n\n\\*{22}\n.{24} -  -\n\\*line one\n\n")))
+        << dblog;
+
+    QTest::mouseClick(save, Qt::LeftButton);
+    EXPECT_EQ(read_file(work_.path() / "DBLOG.txt"), dblog) << "an empty window saves nothing";
+}
+
+TEST_F(DebugWinTest, AnErrorLogThatCannotBeWrittenLosesNothingFromTheWindow) {
+    ScopedEnv missing("TAMREL_ROOT", (root_.path() / "no" / "such" / "folder").string());
+    std::cerr << "still shown\n";
+    EXPECT_EQ(window_text(), "*still shown\n");
+}
+
+TEST_F(DebugWinTest, ReleasingTheStreamsWaitsUntilTheUserClosesTheWindow) {
+    std::cerr << "read me\n";
+    bool closed_by_user = false;
+    QTimer::singleShot(50, [&] {
+        closed_by_user = true;
+        ui::Dbgtopwin()->close();
+    });
+    ui::Restore_all();
+    EXPECT_TRUE(closed_by_user);
+    EXPECT_EQ(ui::Dbgtopwin(), nullptr);
+
+    std::cerr << "after release\n"; // goes to the real stream again
+    EXPECT_EQ(ui::Dbgtopwin(), nullptr);
+}
+
+TEST_F(DebugWinTest, TheReplacedStreamGetsNothingUntilItIsPutBack) {
+    ui::Restore_all();
+    std::stringbuf earlier;
+    std::streambuf* original = std::cout.rdbuf(&earlier);
+    ui::Take_stdout();
+    ui::Take_stdout(); // already captured: the same capture stays
+    std::cout << "captured\n";
+    EXPECT_EQ(earlier.str(), "");
+    EXPECT_EQ(window_text(), "captured\n");
+
+    ui::Dbg_kill_topwin();
+    ui::Restore_stdout();
+    EXPECT_EQ(std::cout.rdbuf(), &earlier);
+    std::cout << "plain\n";
+    EXPECT_EQ(earlier.str(), "plain\n");
+    std::cout.rdbuf(original);
+}
