@@ -3,6 +3,7 @@
 // over the ticked recordings of a session listing.
 //
 // What the other subsystems call:
+//   average_paths(paths, forced, diag, sink) -> report lines of the given raw files.
 //   do_lst(listing, sink, forced) -> optional report lines (nothing when no file is ticked).
 //   do_data(path, lines, forced) -> status; appends the file's report lines.
 //   average_file(path, forced) -> FileReport: the same lines plus the figures behind them.
@@ -89,9 +90,15 @@ class ProgressSink {
 inline const std::string REPORT_HEAD =
     "T=theta, B=Beta  Raw is channel A  Total values are the NON-zero suppressed values";
 
-// Averages every ticked file entry of `listing` (group headers skipped) in listing order: the
-// head line and an empty line, then each file's lines followed by an empty line. Nothing when no
-// file entry is ticked.
+// Averages the raw files at `paths` in order: the head line and an empty line, then each file's
+// lines followed by an empty line. Diagnostics go to `diag`; `sink`, when given, is told of each
+// file before it is averaged.
+std::vector<std::string> average_paths(const std::vector<std::string>& paths, int forced,
+                                       std::ostream& diag = std::cout,
+                                       ProgressSink* sink = nullptr);
+
+// average_paths() over every ticked file entry of `listing` (group headers skipped), in listing
+// order. Nothing when no file entry is ticked.
 std::optional<std::vector<std::string>> do_lst(const picker::Listing& listing, ProgressSink* sink,
                                                int forced, std::ostream& diag = std::cout);
 

@@ -1,17 +1,11 @@
-// The batch run: every ticked recording of a session listing, averaged into one report.
+// The batch run: raw recordings averaged into one report, given as paths or as the ticked entries
+// of a session listing.
 #include "averaging/averaging.hpp"
 
 namespace averaging {
 
-std::optional<std::vector<std::string>> do_lst(const picker::Listing& listing, ProgressSink* sink,
-                                               int forced, std::ostream& diag) {
-    std::vector<std::string> paths;
-    for (const picker::SelectionItem& item : listing)
-        if (item.selected != 0 && item.group != 1)
-            paths.push_back(item.path);
-    if (paths.empty())
-        return std::nullopt;
-
+std::vector<std::string> average_paths(const std::vector<std::string>& paths, int forced,
+                                       std::ostream& diag, ProgressSink* sink) {
     std::vector<std::string> lines = {REPORT_HEAD, ""};
     const int total = static_cast<int>(paths.size());
     for (int done = 0; done < total; ++done) {
@@ -22,6 +16,17 @@ std::optional<std::vector<std::string>> do_lst(const picker::Listing& listing, P
         lines.emplace_back();
     }
     return lines;
+}
+
+std::optional<std::vector<std::string>> do_lst(const picker::Listing& listing, ProgressSink* sink,
+                                               int forced, std::ostream& diag) {
+    std::vector<std::string> paths;
+    for (const picker::SelectionItem& item : listing)
+        if (item.selected != 0 && item.group != 1)
+            paths.push_back(item.path);
+    if (paths.empty())
+        return std::nullopt;
+    return average_paths(paths, forced, diag, sink);
 }
 
 } // namespace averaging

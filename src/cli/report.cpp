@@ -61,11 +61,8 @@ void print_csv(const ReportOptions& options) {
 }
 
 void print_report(const ReportOptions& options) {
-    picker::Listing listing;
-    for (const std::string& path : options.files)
-        listing.push_back({0, 1, path, path, static_cast<int>(listing.size()), 0});
-    const auto lines = averaging::do_lst(listing, nullptr, options.threshold, std::cerr);
-    for (const std::string& line : lines.value_or(std::vector<std::string>{}))
+    for (const std::string& line :
+         averaging::average_paths(options.files, options.threshold, std::cerr))
         std::cout << line << '\n';
 }
 
