@@ -2,13 +2,13 @@
 
 #include "platform/bytes.hpp"
 #include "platform/names.hpp"
+#include "rawfile/chain.hpp"
 #include "rawfile/headerfield.hpp"
 #include "rawfile/layout.hpp"
 
 #include <cstdio>
 #include <fstream>
 #include <iostream>
-#include <set>
 #include <stdexcept>
 
 namespace rawfile {
@@ -129,25 +129,17 @@ RawCb rawcb(std::istream& in, int prt) {
         std::cout << "cb starts at  " << h->cboffset << '\n';
 
     RawCb result;
-    std::set<std::uint32_t> visited;
-    for (std::uint32_t offset = h->cboffset; offset != 0;) {
-        if (!visited.insert(offset).second) {
-            result.status = RAWCB_LOOPS_BACK;
-            break;
-        }
-        const auto buf = seek(in, offset) ? read_exact(in, HCTL_SIZE) : std::nullopt;
-        if (!buf) {
-            result.status = RAWCB_CUT_SHORT;
-            break;
-        }
-        const ControlBlockHead head = *unpack_hctl(*buf);
-        if (trace)
-            std::cout << "cbh at  " << offset << ' ' << head.length << ' ' << head.next
-                      << "\n(next cb at  " << head.next << " )\n";
-        offset = head.next;
-        if (!read_block_records(in, head.length, result, trace))
-            break;
-    }
+    const ChainEnd end =
+        walk_chain(in, h->cboffset, ChainKind::control, [&](const ChainBlock& block) {
+            if (trace)
+                std::cout << "cbh at  " << block.offset << ' ' << block.length << ' ' << block.next
+                          << "\n(next cb at  " << block.next << " )\n";
+            return read_block_records(in, block.length, result, trace);
+        });
+    if (end == ChainEnd::loops_back)
+        result.status = RAWCB_LOOPS_BACK;
+    else if (end == ChainEnd::cut_short)
+        result.status = RAWCB_CUT_SHORT;
     return result;
 }
 

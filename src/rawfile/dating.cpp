@@ -2,13 +2,13 @@
 
 #include "platform/bytes.hpp"
 #include "platform/names.hpp"
+#include "rawfile/chain.hpp"
 
 #include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <fstream>
-#include <set>
 #include <vector>
 
 namespace rawfile {
@@ -39,24 +39,17 @@ std::optional<std::string> date_label(std::uint32_t datecode, std::uint32_t time
 
 namespace {
 
-// Sample count of one channel's chain: stops at a head that cannot be read, a block of length
-// 0, the last block, or a block the chain already passed.
+// Sample count of one channel's chain up to a block of length 0 or the chain's end, whether the
+// chain ends as it should or is cut short or loops back: a length counts what could be read.
 std::uint64_t chain_samples(std::istream& in, std::uint32_t offset) {
     std::uint64_t samples = 0;
-    std::set<std::uint32_t> visited;
-    while (visited.insert(offset).second) {
-        const auto buf = seek(in, offset) ? read_exact(in, DBFMT_SIZE) : std::nullopt;
-        if (!buf)
-            break;
-        const DBFMT head = *unpack_dbfmt(*buf);
-        if (head.length == 0)
-            break;
-        if (head.length > DBFMT_SIZE)
-            samples += (head.length - DBFMT_SIZE) / 2;
-        if (head.nextoffset == 0)
-            break;
-        offset = head.nextoffset;
-    }
+    walk_chain(in, offset, ChainKind::data, [&](const ChainBlock& block) {
+        if (block.length == 0)
+            return false;
+        if (block.length > DBFMT_SIZE)
+            samples += (block.length - DBFMT_SIZE) / 2;
+        return true;
+    });
     return samples;
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/bytes.hpp"
 #include "platform/names.hpp"
+#include "rawfile/chain.hpp"
 #include "rawfile/controlrecords.hpp"
 #include "rawfile/dating.hpp"
 #include "rawfile/headerfield.hpp"
@@ -12,7 +13,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <set>
 
 namespace rawfile {
 
@@ -80,20 +80,11 @@ Sites sites_of(const ChainState& state) {
 
 std::optional<EventList> _raw_events(std::istream& in, std::uint32_t offset) {
     ChainState state;
-    std::set<std::uint32_t> visited;
     bool ok = true;
-    while (offset != 0) {
-        if (!visited.insert(offset).second)
-            return std::nullopt;
-        const auto buf = seek(in, offset) ? read_exact(in, HCTL_SIZE) : std::nullopt;
-        if (!buf)
-            return std::nullopt;
-        const ControlBlockHead head = *unpack_hctl(*buf);
-        offset = head.next;
-        if (!decode_block(in, head.length, state, ok))
-            break;
-    }
-    if (!ok)
+    const ChainEnd end = walk_chain(in, offset, ChainKind::control, [&](const ChainBlock& block) {
+        return decode_block(in, block.length, state, ok);
+    });
+    if (end == ChainEnd::cut_short || end == ChainEnd::loops_back || !ok)
         return std::nullopt;
     return EventList{std::move(state.events), sites_of(state)};
 }
@@ -154,19 +145,15 @@ std::optional<std::uint64_t> first_channel_samples(std::istream& in, std::uint16
     if (!sbuf)
         return std::nullopt;
     std::uint64_t sample_bytes = 0;
-    std::set<std::uint32_t> visited;
-    for (std::uint32_t offset = unpack_chanfmt(*sbuf)->dboffset; offset != 0;) {
-        if (!visited.insert(offset).second)
-            return std::nullopt;
-        const auto buf = seek(in, offset) ? read_exact(in, DBFMT_SIZE) : std::nullopt;
-        if (!buf)
-            return std::nullopt;
-        const DBFMT head = *unpack_dbfmt(*buf);
-        if (head.length < DBFMT_SIZE)
-            return std::nullopt;
-        sample_bytes += head.length - DBFMT_SIZE;
-        offset = head.nextoffset;
-    }
+    const auto add_block = [&](const ChainBlock& block) {
+        if (block.length < DBFMT_SIZE)
+            return false;
+        sample_bytes += block.length - DBFMT_SIZE;
+        return true;
+    };
+    if (walk_chain(in, unpack_chanfmt(*sbuf)->dboffset, ChainKind::data, add_block) !=
+        ChainEnd::last_block)
+        return std::nullopt;
     return sample_bytes / 2;
 }
 

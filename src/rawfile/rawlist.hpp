@@ -11,6 +11,7 @@
 //       "YYYY-MM-DD HH:MM".
 #pragma once
 
+#include "rawfile/chain.hpp"
 #include "rawfile/controlrecords.hpp"
 #include "rawfile/dating.hpp"
 #include "rawfile/headerfield.hpp"

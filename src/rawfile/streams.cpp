@@ -1,11 +1,11 @@
 #include "rawfile/streams.hpp"
 
 #include "platform/bytes.hpp"
+#include "rawfile/chain.hpp"
 #include "rawfile/headerfield.hpp"
 #include "rawfile/layout.hpp"
 
 #include <iostream>
-#include <set>
 
 namespace rawfile {
 
@@ -61,13 +61,6 @@ std::optional<std::uint32_t> ampl_chain_start(std::istream& in, int prt) {
     return start;
 }
 
-std::optional<DBFMT> read_block_head(std::istream& in, std::uint64_t offset) {
-    if (!seek(in, offset))
-        return std::nullopt;
-    const auto buf = read_exact(in, DBFMT_SIZE);
-    return buf ? unpack_dbfmt(*buf) : std::nullopt;
-}
-
 } // namespace
 
 std::optional<AmplBlock> rawreadampl(std::istream& in, int stream, bool countonly, int prt) {
@@ -76,23 +69,22 @@ std::optional<AmplBlock> rawreadampl(std::istream& in, int stream, bool countonl
     const auto start = ampl_chain_start(in, prt);
     if (!start)
         return std::nullopt;
-    // Walk to the stream's block; a chain that comes back to a block it passed has no more
-    // streams than the blocks it passed.
-    std::uint32_t offset = *start;
-    std::set<std::uint32_t> passed{offset};
-    for (int remaining = stream; remaining != 0; --remaining) {
-        const auto head = read_block_head(in, offset);
-        if (!head) {
-            say(prt, "error skipping ampl headr block");
-            return std::nullopt;
-        }
-        if (head->nextoffset == 0 || !passed.insert(head->nextoffset).second)
-            return std::nullopt;
-        offset = head->nextoffset;
-    }
-    const auto head = read_block_head(in, offset);
+    // Walk to the stream's block; a chain that ends or comes back to a block it passed has no
+    // more streams than the blocks it passed.
+    int passed = 0;
+    std::uint32_t offset = 0;
+    std::optional<DBFMT> head;
+    const ChainEnd end = walk_chain(in, *start, ChainKind::data, [&](const ChainBlock& found) {
+        if (passed++ < stream)
+            return true;
+        offset = found.offset;
+        head = unpack_dbfmt(found.head);
+        return false;
+    });
     if (!head) {
-        say(prt, "error reading ampl headr block");
+        if (end == ChainEnd::cut_short)
+            say(prt, passed < stream ? "error skipping ampl headr block"
+                                     : "error reading ampl headr block");
         return std::nullopt;
     }
     AmplBlock block;
@@ -193,21 +185,19 @@ RawSegments rawread(std::istream& in, int channel) {
     const bool fix = filler->starts_with("PB=422p ") && slot->typecode == 1;
 
     RawSegments result;
-    std::set<std::uint32_t> visited;
-    for (std::uint32_t offset = slot->dboffset; offset != 0;) {
-        if (!visited.insert(offset).second)
-            return {{}, RAW_READ_FAILED};
-        const auto head = read_block_head(in, offset);
-        if (!head || head->length < DBFMT_SIZE)
-            return {{}, RAW_READ_FAILED};
-        auto samples = read_exact(in, head->length - DBFMT_SIZE);
+    const auto add_block = [&](const ChainBlock& block) {
+        if (block.length < DBFMT_SIZE)
+            return false;
+        auto samples = read_exact(in, block.length - DBFMT_SIZE);
         if (!samples)
-            return {{}, RAW_READ_FAILED};
+            return false;
         if (fix)
             _fixup(*samples);
         result.segments.push_back(std::move(*samples));
-        offset = head->nextoffset;
-    }
+        return true;
+    };
+    if (walk_chain(in, slot->dboffset, ChainKind::data, add_block) != ChainEnd::last_block)
+        return {{}, RAW_READ_FAILED};
     if (result.segments.empty())
         result.error = RAW_NO_DATA;
     return result;
