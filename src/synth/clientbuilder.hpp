@@ -1,5 +1,6 @@
 // Builds client data folders as the suite lays them out: one folder per client with its record
-// file and protocol-class sub-folders. Shared by the tests and the demo-suite writer.
+// file and protocol-class sub-folders. Shared by the demo-suite writer, the tests and the
+// benchmarks.
 #pragma once
 
 #include <filesystem>

@@ -1,4 +1,4 @@
-// Writes ZIP archives for tests: members in the given order, compressed.
+// Writes ZIP archives for demo suites and tests: members in the given order, compressed.
 #pragma once
 
 #include <string>
