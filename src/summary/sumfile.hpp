@@ -108,12 +108,20 @@ std::optional<std::string> sumdatefromstring(std::string_view data, int prt = 0)
 // just after the 292-byte header. `fmt` is the file version and `streams` its stream count.
 std::string _sumlength(std::istream& in, int fmt, int streams);
 
+// The outcome of writeheader. On every failure the file is left as it was.
+enum HeaderRewrite {
+    REWRITE_DONE = 0,
+    REWRITE_CANNOT_WRITE = 1, // not open for reading and writing, or the new copy not written
+    REWRITE_READ_ERROR = 2,   // the file cannot be read
+    REWRITE_SHORT_HEADER = 3, // the file ends inside the header
+    REWRITE_NOT_SUMD = 4,     // the magic is not "SUMD"
+    REWRITE_BAD_VERSION = 5,  // a version not accepted
+};
+
 // Rewrites the protocol code, client identifier and client full name of a summary header; the
 // rest of the file is kept byte for byte. The new content is written to a temporary file in the
-// same folder and renamed over the old one. Returns 0 when done, 1 when the file cannot be opened
-// for reading and writing (or the new copy cannot be written), 2 on a header read error, 3 for a
-// short header, 4 when the magic is not "SUMD", 5 for a version not accepted.
-int writeheader(const std::string& filename, std::string_view id, std::string_view fullname,
-                std::string_view proto);
+// same folder and renamed over the old one.
+HeaderRewrite writeheader(const std::string& filename, std::string_view id,
+                          std::string_view fullname, std::string_view proto);
 
 } // namespace summary
