@@ -27,12 +27,36 @@ constexpr int PERIOD_END_MAX = 5398;
 constexpr int PERIOD_START_MAX = 5396;
 constexpr int MIN_SECONDS = 3; // a shorter data run gives no session
 
+// Why a load gave no session. Several reasons share one message, so callers that must tell them
+// apart look here.
+enum class SumFailure {
+    none,
+    cannot_open,           // the file cannot be opened
+    header_unreadable,     // the header cannot be read
+    short_header,          // the file ends inside the header
+    not_sumd,              // the magic is not "SUMD"
+    bad_version,           // a version not accepted
+    no_streams,            // a stream count of 0 or below
+    short_format_string,   // fewer format letters than streams
+    bad_date,              // a day or time the calendar does not hold
+    extension_unreadable,  // the header extension of 118 cannot be read
+    short_extension,       // the file ends inside the header extension
+    block_head_unreadable, // a block head cannot be read
+    short_block_head,      // the file ends inside a block head
+    block_unreadable,      // a block cannot be read
+    incomplete_block,      // a block's size reaches past the end of the file or into its head
+    undecodable_block,     // a block's payload cannot be decoded
+    no_data,               // no DATA block
+    too_short,             // fewer than MIN_SECONDS of data
+};
+
 // The outcome of one load: a whole session, or nothing and the reason. `error` is the message
 // printed at a non-zero print level (without the trailing line end); a data run under
 // MIN_SECONDS, which prints nothing, gives "*****data length below 3".
 struct SumLoad {
     std::optional<SumFile> session;
     std::string error;
+    SumFailure reason = SumFailure::none;
 };
 
 // Loads the summary that starts `baseposition` bytes into `in`, a stream opened in binary mode.
