@@ -478,7 +478,7 @@ int WriteConfig(const Mapping& mapping, const std::optional<std::string>& newnam
     if (source == mapping.end() && !newname) {
         if (raise)
             throw std::runtime_error("no file to write the configuration to");
-        return -1;
+        return CONFIG_NO_TARGET;
     }
     const std::string target = newname ? *newname : source->second;
     Mapping fresh = mapping;
@@ -489,7 +489,7 @@ int WriteConfig(const Mapping& mapping, const std::optional<std::string>& newnam
     if (!platform::replace_file(path, path.string() + "$$", text.str(), true)) {
         if (raise)
             throw std::runtime_error("cannot write " + target);
-        return -3;
+        return CONFIG_INCOMPLETE;
     }
     return misnamed;
 }

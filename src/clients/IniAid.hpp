@@ -74,11 +74,16 @@ enum class SortMode {
 // line. A value holding line breaks is written as continuation lines. Stream failures throw.
 int WriteConfigFD(std::ostream& out, const Mapping& mapping, SortMode sort = SortMode::bytes);
 
+// The failures WriteConfig returns in place of a count of misnamed keys.
+enum ConfigWriteFailure {
+    CONFIG_NO_TARGET = -1,  // no "__filename" and no new name: no file to replace
+    CONFIG_INCOMPLETE = -3, // the new file cannot be written in full
+};
+
 // Writes `mapping` afresh (no merge) to `newname`, or, without one, in place of the file named
 // by its "__filename": the new content goes to that path followed by "$$" and then replaces the
-// file in one step, so a failure leaves the old file whole. Returns the number of misnamed keys,
-// -1 when there is no file to replace, -3 when the new file cannot be written in full; with
-// `raise` set those two failures throw std::runtime_error instead.
+// file in one step, so a failure leaves the old file whole. Returns the number of misnamed keys
+// or a ConfigWriteFailure; with `raise` set those failures throw std::runtime_error instead.
 int WriteConfig(const Mapping& mapping, const std::optional<std::string>& newname = std::nullopt,
                 SortMode sort = SortMode::bytes, bool raise = false);
 

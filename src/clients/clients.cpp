@@ -266,8 +266,8 @@ std::optional<ClientRecord> ReadClientFile(const std::string& path) {
     }
 }
 
-int WriteClientFile(ClientRecord& record, const suite::FolderSettings& settings,
-                    const std::optional<std::string>& target) {
+ClientWrite WriteClientFile(ClientRecord& record, const suite::FolderSettings& settings,
+                            const std::optional<std::string>& target) {
     record.erase("pcode");
     std::string path;
     if (target) {
@@ -276,7 +276,7 @@ int WriteClientFile(ClientRecord& record, const suite::FolderSettings& settings,
         const auto id = value_of(record, "client.clientid");
         if (!id || !is_safe_clientid(*id)) {
             std::cerr << "client record not written: its client id cannot name a folder\n";
-            return 1;
+            return CLIENT_NOT_WRITTEN;
         }
         path = join(join(settings.DATAPATH, *id), NEW_RECORD_NAME);
     }
@@ -286,7 +286,7 @@ int WriteClientFile(ClientRecord& record, const suite::FolderSettings& settings,
         if (fs::equivalent(platform::resolve_path(*source), platform::resolve_path(path), ec))
             content.erase("__filename"); // rewritten in place: the fresh form, as always
     }
-    return write_record(path, content) ? 0 : 1;
+    return write_record(path, content) ? CLIENT_WRITTEN : CLIENT_NOT_WRITTEN;
 }
 
 ClientIndex makeCDlist(Progress* progress, const suite::FolderSettings& settings,
@@ -327,27 +327,27 @@ ClientIndex _loadCdict(Progress* progress, const suite::FolderSettings& settings
     return rebuild_index(progress, settings);
 }
 
-int _updateGUIDentry(const std::string& path, const suite::FolderSettings& settings) {
+GuidUpdate _updateGUIDentry(const std::string& path, const suite::FolderSettings& settings) {
     switch (backfill(path)) {
     case Backfill::no_clientid:
-        return 2;
+        return GUID_NO_CLIENTID;
     case Backfill::not_written:
-        return 3;
+        return GUID_NOT_WRITTEN;
     case Backfill::written:
         rebuild_index(nullptr, settings);
-        return 0;
+        return GUID_PRESENT;
     case Backfill::had_guid:
         break;
     }
-    return 0;
+    return GUID_PRESENT;
 }
 
-int UpdateClientGUIDEntry(const std::string& id, const suite::FolderSettings& settings) {
+GuidUpdate UpdateClientGUIDEntry(const std::string& id, const suite::FolderSettings& settings) {
     if (!is_safe_clientid(id))
-        return 1;
+        return GUID_NO_RECORD;
     const std::string path = join(join(settings.DATAPATH, id), NEW_RECORD_NAME);
     if (!platform::find_path(path))
-        return 1;
+        return GUID_NO_RECORD;
     return _updateGUIDentry(path, settings);
 }
 

@@ -43,10 +43,14 @@ std::optional<ClientRecord> ReadClientFile(const std::string& path);
 // Rewrites a client's record file: "CLIENT." in the folder of its "client.clientid" in DATAPATH,
 // or `target`. "pcode" is removed from `record` itself. Rewriting the file the record was loaded
 // from gives the fresh form; writing elsewhere merges with the file named by "__filename". The
-// new content replaces the target in one step. Returns 0, or 1 when nothing was written (no or
-// unsafe client id, or the file could not be written in full); the reason goes to std::cerr.
-int WriteClientFile(ClientRecord& record, const suite::FolderSettings& settings,
-                    const std::optional<std::string>& target = std::nullopt);
+// new content replaces the target in one step. When nothing was written (no or unsafe client id,
+// or the file could not be written in full) the reason goes to std::cerr.
+enum ClientWrite {
+    CLIENT_WRITTEN = 0,
+    CLIENT_NOT_WRITTEN = 1,
+};
+ClientWrite WriteClientFile(ClientRecord& record, const suite::FolderSettings& settings,
+                            const std::optional<std::string>& target = std::nullopt);
 
 // Scans the client folders matching `pattern` (a folder followed by a name pattern ending in
 // "*"; by default every folder of DATAPATH). A live scan lists the clients whose folders are not
@@ -68,15 +72,21 @@ void NewClientIndexNeeded(Progress* progress, const suite::FolderSettings& setti
 // a live scan that is also written as the new index.
 ClientIndex _loadCdict(Progress* progress, const suite::FolderSettings& settings);
 
-// GUID back-fill of the record at `path`: 0 when it has a GUID now (the record was rewritten
-// with a new one and the index rebuilt, or it had one), 2 when it has no "client.clientid", 3
-// when the record could not be rewritten (it is left as it was; the reason goes to std::cerr).
-// A record that fails to load throws as LoadConfig does.
-int _updateGUIDentry(const std::string& path, const suite::FolderSettings& settings);
+// The outcome of a GUID back-fill.
+enum GuidUpdate {
+    GUID_PRESENT = 0,     // it has a GUID now: rewritten with a new one, or it had one
+    GUID_NO_RECORD = 1,   // no record file, or the id cannot name a folder
+    GUID_NO_CLIENTID = 2, // the record has no "client.clientid"
+    GUID_NOT_WRITTEN = 3, // the record could not be rewritten; it is left as it was
+};
 
-// GUID back-fill of the client `id` of DATAPATH: 1 when it has no record file (or the id cannot
-// name a folder), else as _updateGUIDentry.
-int UpdateClientGUIDEntry(const std::string& id, const suite::FolderSettings& settings);
+// GUID back-fill of the record at `path`; after a rewrite the index is rebuilt. The reason a
+// rewrite failed goes to std::cerr. A record that fails to load throws as LoadConfig does.
+GuidUpdate _updateGUIDentry(const std::string& path, const suite::FolderSettings& settings);
+
+// GUID back-fill of the client `id` of DATAPATH: GUID_NO_RECORD when it has no record file (or
+// the id cannot name a folder), else as _updateGUIDentry.
+GuidUpdate UpdateClientGUIDEntry(const std::string& id, const suite::FolderSettings& settings);
 
 // Creates the client's folder in DATAPATH and its record, with a new GUID and today's date as
 // "Info.OriginDate". Nothing when the id cannot name a folder, the folder already holds a record,

@@ -54,7 +54,7 @@ enum RawCbStatus {
 // holds the records read before the damage; on RAWCB_BAD_HEADER it is empty.
 struct RawCb {
     std::vector<ControlRecord> records;
-    int status = RAWCB_OK;
+    RawCbStatus status = RAWCB_OK;
 };
 
 // Reads the chain of the open file (from offset 0; the file stays open). A `prt` above 1 traces

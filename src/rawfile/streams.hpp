@@ -39,6 +39,7 @@ std::optional<std::vector<double>> rawparams(std::istream& in, bool showdevs = f
 
 // Channel reads: the sample areas of a channel's data blocks in chain order, or a code.
 enum RawReadError {
+    RAW_OK = 0,
     RAW_NO_SUCH_CHANNEL = 1, // channel number not below numberofchannels
     RAW_BAD_FORMAT = 2,      // format not accepted
     RAW_READ_FAILED = 3,     // a read failed, or the block chain loops back on itself
@@ -47,7 +48,7 @@ enum RawReadError {
 
 struct RawSegments {
     std::vector<std::string> segments; // sample areas, fixed up where the file needs it
-    int error = 0;                     // 0, or a RawReadError
+    RawReadError error = RAW_OK;
 };
 
 // The sample areas of `channel`. Data marked with the filler text "PB=422p " on a slot of device
@@ -55,8 +56,8 @@ struct RawSegments {
 RawSegments rawread(std::istream& in, int channel);
 
 struct RawValues {
-    std::vector<double> values; // stored samples x the channel's scale factor
-    int error = 0;              // 0, or the RawReadError of rawread
+    std::vector<double> values;  // stored samples x the channel's scale factor
+    RawReadError error = RAW_OK; // that of rawread
 };
 
 // The channel's samples times its scale factor. A parameter list that cannot be read after

@@ -31,7 +31,7 @@ constexpr std::size_t LONGEST_RECORD_TEXT = 65534 - 8;
 struct Opened {
     std::fstream file;
     HEADR header;
-    int result = WRITE_OK;
+    WriteResult result = WRITE_OK;
 };
 
 Opened open_checked(std::string_view path, std::ios::openmode mode) {
@@ -69,8 +69,8 @@ bool write_at(std::fstream& file, std::uint64_t offset, const std::string& bytes
 
 } // namespace
 
-int writeheader(std::string_view path, std::string_view clientcode, std::string_view clientname,
-                std::string_view /*protocol*/) {
+WriteResult writeheader(std::string_view path, std::string_view clientcode,
+                        std::string_view clientname, std::string_view /*protocol*/) {
     Opened o = open_checked(path, std::ios::in | std::ios::out);
     if (o.result != WRITE_OK)
         return o.result;
@@ -82,8 +82,8 @@ int writeheader(std::string_view path, std::string_view clientcode, std::string_
 namespace {
 
 // Trims one channel's first block; WRITE_OK or the channel's failure code.
-int trim_first_block(std::fstream& file, std::uint64_t slot_at, std::uint32_t first,
-                     std::uint32_t last) {
+WriteResult trim_first_block(std::fstream& file, std::uint64_t slot_at, std::uint32_t first,
+                             std::uint32_t last) {
     file.clear();
     file.seekg(static_cast<std::streamoff>(slot_at));
     const auto slot_buf = read_exact(file, CHANFMT_SIZE);
@@ -117,8 +117,8 @@ int trim_first_block(std::fstream& file, std::uint64_t slot_at, std::uint32_t fi
 
 } // namespace
 
-int MakeRawPartial(std::string_view newpath, std::string_view oldpath,
-                   std::optional<std::uint32_t> first, std::uint32_t last) {
+WriteResult MakeRawPartial(std::string_view newpath, std::string_view oldpath,
+                           std::optional<std::uint32_t> first, std::uint32_t last) {
     {
         const Opened old = open_checked(oldpath, std::ios::in);
         if (old.result != WRITE_OK)
@@ -142,9 +142,10 @@ int MakeRawPartial(std::string_view newpath, std::string_view oldpath,
     if (!first)
         return WRITE_OK;
     const std::uint64_t table = copy.header.formatcode == 110 ? CHANFMT_OFFSET_110 : HEADR_SIZE;
-    int result = WRITE_OK;
+    WriteResult result = WRITE_OK;
     for (std::uint64_t i = 0; i < copy.header.numberofchannels; ++i) {
-        const int code = trim_first_block(copy.file, table + CHANFMT_SIZE * i, *first, last);
+        const WriteResult code =
+            trim_first_block(copy.file, table + CHANFMT_SIZE * i, *first, last);
         if (code != WRITE_OK)
             result = code;
     }
@@ -205,22 +206,22 @@ std::string _reformat(std::optional<double> scalefactor, const std::vector<doubl
     return out;
 }
 
-int create_pseudo_file(std::string_view path, std::uint16_t clockrate,
-                       std::vector<std::vector<double>> channels, std::string_view comment,
-                       const std::vector<std::string>& sites,
-                       const std::optional<std::vector<double>>& scalefactors,
-                       const UserRecord& user) {
+PseudoResult create_pseudo_file(std::string_view path, std::uint16_t clockrate,
+                                std::vector<std::vector<double>> channels, std::string_view comment,
+                                const std::vector<std::string>& sites,
+                                const std::optional<std::vector<double>>& scalefactors,
+                                const UserRecord& user) {
     if (channels.empty())
-        return 1;
+        return PSEUDO_NOT_WRITTEN;
     if (channels.size() % 2 != 0)
         channels.push_back(channels.back());
     const bool is110 = channels.size() > 2;
     const std::size_t slots = is110 ? SLOTS_110 : OLD_SLOTS;
     if (channels.size() > slots)
-        return 1;
+        return PSEUDO_NOT_WRITTEN;
     std::ofstream out(platform::resolve_path(path), std::ios::binary | std::ios::trunc);
     if (!out)
-        return 1;
+        return PSEUDO_NOT_WRITTEN;
 
     const std::size_t n = channels[0].size();
     const std::uint64_t blocksize = DBFMT_SIZE + 2 * n;
@@ -271,7 +272,7 @@ int create_pseudo_file(std::string_view path, std::uint16_t clockrate,
         channel.resize(n, 0.0);
         out << _reformat(factor, channel);
     }
-    return out ? 0 : 1;
+    return out ? PSEUDO_WRITTEN : PSEUDO_NOT_WRITTEN;
 }
 
 } // namespace rawfile

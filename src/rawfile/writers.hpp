@@ -33,15 +33,16 @@ enum WriteResult {
 
 // Replaces the client code and name of the header at `path` (NUL-filled or cut to 32 and 64
 // bytes). `protocol` is not used.
-int writeheader(std::string_view path, std::string_view clientcode, std::string_view clientname,
-                std::string_view protocol = {});
+WriteResult writeheader(std::string_view path, std::string_view clientcode,
+                        std::string_view clientname, std::string_view protocol = {});
 
 // Copies `oldpath` to `newpath`, names the copy's client "STDYDATAPOOL" with the last 60
 // characters of `oldpath`, and, given a first sample, trims each channel's first data block to
 // the samples first..last (at the channel's sample-rate divisor) by writing a new block head in
 // front of the kept range. Returns a WriteResult; with several failing channels the last one's.
-int MakeRawPartial(std::string_view newpath, std::string_view oldpath,
-                   std::optional<std::uint32_t> first = std::nullopt, std::uint32_t last = 0);
+WriteResult MakeRawPartial(std::string_view newpath, std::string_view oldpath,
+                           std::optional<std::uint32_t> first = std::nullopt,
+                           std::uint32_t last = 0);
 
 // The client of a recording built by create_pseudo_file.
 struct UserRecord {
@@ -53,13 +54,18 @@ struct UserRecord {
 
 // Writes a whole recording: format 110 for more than 2 channels, else 106; an odd channel count
 // is made even by repeating the last channel; every channel is written with the first one's
-// length (shorter ones filled up with 0). Returns 0, or 1 when the file cannot be created or
-// the channels (none, or more than 16) do not fit the descriptor table.
-int create_pseudo_file(std::string_view path, std::uint16_t clockrate,
-                       std::vector<std::vector<double>> channels, std::string_view comment = "",
-                       const std::vector<std::string>& sites = DEFAULT_SITES,
-                       const std::optional<std::vector<double>>& scalefactors = std::nullopt,
-                       const UserRecord& user = UserRecord{});
+// length (shorter ones filled up with 0). Channels that do not fit the descriptor table (none,
+// or more than 16) give no file.
+enum PseudoResult {
+    PSEUDO_WRITTEN = 0,
+    PSEUDO_NOT_WRITTEN = 1, // the channels do not fit, or the file cannot be created or written
+};
+PseudoResult
+create_pseudo_file(std::string_view path, std::uint16_t clockrate,
+                   std::vector<std::vector<double>> channels, std::string_view comment = "",
+                   const std::vector<std::string>& sites = DEFAULT_SITES,
+                   const std::optional<std::vector<double>>& scalefactors = std::nullopt,
+                   const UserRecord& user = UserRecord{});
 
 // One control block (next offset 0): a text mark with `comment` when it is not empty, then one
 // site record per site (action 0x4000 + i), all at time 0.

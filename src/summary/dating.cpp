@@ -168,28 +168,28 @@ std::optional<std::string> sumdatefromstring(std::string_view data, int prt) {
     return header_date_text(*hdr, prt);
 }
 
-int writeheader(const std::string& filename, std::string_view id, std::string_view fullname,
-                std::string_view proto) {
+HeaderRewrite writeheader(const std::string& filename, std::string_view id,
+                          std::string_view fullname, std::string_view proto) {
     namespace fs = std::filesystem;
     std::string content;
     {
         std::fstream file(filename, std::ios::in | std::ios::out | std::ios::binary);
         if (!file)
-            return 1;
+            return REWRITE_CANNOT_WRITE;
         std::string raw(HEADER_SIZE, '\0');
         file.read(raw.data(), HEADER_SIZE);
         if (file.bad())
-            return 2;
+            return REWRITE_READ_ERROR;
         if (static_cast<std::size_t>(file.gcount()) < HEADER_SIZE)
-            return 3;
+            return REWRITE_SHORT_HEADER;
         const HDR hdr = unpack_header(raw);
         if (hdr.ftd != "SUMD")
-            return 4;
+            return REWRITE_NOT_SUMD;
         if (!is_valid_version(hdr.ffmt))
-            return 5;
+            return REWRITE_BAD_VERSION;
         content.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
         if (file.bad())
-            return 2;
+            return REWRITE_READ_ERROR;
         std::string header = raw.substr(0, 6);
         bytes::put_text(header, proto, 4);
         header += raw.substr(10, 196 - 10);
@@ -209,16 +209,16 @@ int writeheader(const std::string& filename, std::string_view id, std::string_vi
         if (!out) {
             std::error_code ignored;
             fs::remove(fresh, ignored);
-            return 1;
+            return REWRITE_CANNOT_WRITE;
         }
     }
     std::error_code error;
     fs::rename(fresh, target, error);
     if (error) {
         fs::remove(fresh, error);
-        return 1;
+        return REWRITE_CANNOT_WRITE;
     }
-    return 0;
+    return REWRITE_DONE;
 }
 
 } // namespace summary

@@ -31,8 +31,9 @@ struct LoadContext {
     std::uint64_t minutes = 0; // file-minutes estimate for the size repair
 };
 
-// A failed load: the message and whether it is printed at a non-zero print level.
+// A failed load: its reason, the message and whether it is printed at a non-zero print level.
 struct Failure {
+    SumFailure reason;
     std::string message;
     bool printed = true;
 };
@@ -97,7 +98,7 @@ SumLoad Loader::run() {
         return {std::move(fobj_), {}};
     if (prt_ && failure->printed)
         std::cout << failure->message << '\n';
-    return {std::nullopt, failure->message};
+    return {std::nullopt, failure->message, failure->reason};
 }
 
 std::optional<Failure> Loader::read_header() {
@@ -107,20 +108,23 @@ std::optional<Failure> Loader::read_header() {
     const std::streamoff size = in_.tellg();
     in_.seekg(static_cast<std::streamoff>(base_));
     if (start < 0 || size < 0 || !in_)
-        return Failure{"*****Error reading file header " + filename_ + " " + start_text};
+        return Failure{SumFailure::header_unreadable,
+                       "*****Error reading file header " + filename_ + " " + start_text};
     file_size_ = static_cast<std::uint64_t>(size);
 
     std::string raw(HEADER_SIZE, '\0');
     in_.read(raw.data(), HEADER_SIZE);
     if (in_.bad())
-        return Failure{"*****Error reading file header " + filename_ + " " + start_text};
+        return Failure{SumFailure::header_unreadable,
+                       "*****Error reading file header " + filename_ + " " + start_text};
+    const std::string unpacking = "*****Error unpacking header " + filename_ + " " + start_text;
     if (static_cast<std::size_t>(in_.gcount()) < HEADER_SIZE)
-        return Failure{"*****Error unpacking header " + filename_ + " " + start_text};
+        return Failure{SumFailure::short_header, unpacking};
     const HDR hdr = unpack_header(raw);
     if (hdr.ftd != "SUMD")
-        return Failure{"*****Not a SUM file " + filename_};
+        return Failure{SumFailure::not_sumd, "*****Not a SUM file " + filename_};
     if (!is_valid_version(hdr.ffmt))
-        return Failure{"*****incorrect format " + filename_};
+        return Failure{SumFailure::bad_version, "*****incorrect format " + filename_};
     ctx_.version = hdr.ffmt;
     ctx_.block_header = block_header_length(hdr.ffmt);
     ctx_.formatstring = nonull(hdr.fmtstring);
@@ -128,10 +132,13 @@ std::optional<Failure> Loader::read_header() {
 
     // A header without streams, with fewer format letters than streams or with a date the
     // calendar does not hold describes no session that can be read.
+    if (hdr.streams <= 0)
+        return Failure{SumFailure::no_streams, unpacking};
+    if (ctx_.formatstring.size() < static_cast<std::size_t>(hdr.streams))
+        return Failure{SumFailure::short_format_string, unpacking};
     const auto date = session_date(hdr.datecode, hdr.timecode);
-    if (hdr.streams <= 0 || ctx_.formatstring.size() < static_cast<std::size_t>(hdr.streams) ||
-        !date)
-        return Failure{"*****Error unpacking header " + filename_ + " " + start_text};
+    if (!date)
+        return Failure{SumFailure::bad_date, unpacking};
 
     position_ = base_ + HEADER_SIZE;
     fobj_.number_periph = 1;
@@ -139,9 +146,11 @@ std::optional<Failure> Loader::read_header() {
         std::string extra(HEADER118_SIZE, '\0');
         in_.read(extra.data(), HEADER118_SIZE);
         if (in_.bad())
-            return Failure{"*****Error reading xtra file header " + filename_ + " " + start_text};
+            return Failure{SumFailure::extension_unreadable,
+                           "*****Error reading xtra file header " + filename_ + " " + start_text};
         if (static_cast<std::size_t>(in_.gcount()) < HEADER118_SIZE)
-            return Failure{"*****Error unpacking xtra header " + filename_ + " " + start_text};
+            return Failure{SumFailure::short_extension,
+                           "*****Error unpacking xtra header " + filename_ + " " + start_text};
         fobj_.number_periph = bytes::byte_at(extra, 0);
         for (std::size_t i = 0; i < fobj_.multiplier.size(); ++i)
             fobj_.multiplier[i] = *bytes::f32le(extra, 1 + 4 * i);
@@ -182,13 +191,14 @@ std::optional<Failure> Loader::read_blocks() {
         const std::uint64_t block_at = position_;
         in_.read(head.data(), static_cast<std::streamsize>(header_length));
         if (in_.bad())
-            return Failure{"*****Error reading a sub block header " + std::to_string(block_at)};
+            return Failure{SumFailure::block_head_unreadable,
+                           "*****Error reading a sub block header " + std::to_string(block_at)};
         const auto got = static_cast<std::size_t>(in_.gcount());
         if (got == 0)
             return std::nullopt;
         if (got < header_length)
-            return Failure{"*****Partial block header " + filename_ + " " +
-                           std::to_string(block_at)};
+            return Failure{SumFailure::short_block_head, "*****Partial block header " + filename_ +
+                                                             " " + std::to_string(block_at)};
         position_ += header_length;
         const bool wide = header_length == 8;
         std::int64_t size = wide ? bytes::u32le_at(head, 0) : bytes::u16le_at(head, 0);
@@ -203,13 +213,16 @@ std::optional<Failure> Loader::read_blocks() {
         const std::int64_t length = size - static_cast<std::int64_t>(header_length);
         if (length < 0 ||
             static_cast<std::uint64_t>(length) > file_size_ - std::min(file_size_, position_))
-            return Failure{"*****Incomplete block read " + filename_ + " " + hex(block_at)};
+            return Failure{SumFailure::incomplete_block,
+                           "*****Incomplete block read " + filename_ + " " + hex(block_at)};
         payload.resize(static_cast<std::size_t>(length));
         in_.read(payload.data(), length);
         if (in_.bad())
-            return Failure{"*****Block read error " + filename_ + " " + hex(block_at)};
+            return Failure{SumFailure::block_unreadable,
+                           "*****Block read error " + filename_ + " " + hex(block_at)};
         if (in_.gcount() < length)
-            return Failure{"*****Incomplete block read " + filename_ + " " + hex(block_at)};
+            return Failure{SumFailure::incomplete_block,
+                           "*****Incomplete block read " + filename_ + " " + hex(block_at)};
         position_ += static_cast<std::uint64_t>(length);
         if (prt_ >= 3)
             trace("read block kind " + std::to_string(kind) + " at second " +
@@ -224,7 +237,7 @@ std::optional<Failure> Loader::read_blocks() {
                 std::cout << message << '\n';
                 throw;
             }
-            return Failure{message};
+            return Failure{SumFailure::undecodable_block, message};
         }
     }
 }
@@ -333,10 +346,10 @@ void Loader::accept_period(Per per) {
 
 std::optional<Failure> Loader::finish() {
     if (data_runs_.empty())
-        return Failure{"data length = 0"};
+        return Failure{SumFailure::no_data, "data length = 0"};
     fobj_.seg = combine_possible_segments(data_runs_);
     if (fobj_.seg[0].records() < static_cast<std::size_t>(MIN_SECONDS))
-        return Failure{"*****data length below 3", false};
+        return Failure{SumFailure::too_short, "*****data length below 3", false};
     if (!pct_runs_.empty())
         fobj_.pct = combine_possible_segments(pct_runs_);
     if (!avg_runs_.empty())
@@ -377,7 +390,7 @@ SumLoad load_sum_file(const std::string& filename, bool details, int prt) {
         const std::string message = "*****unable to open " + filename;
         if (prt)
             std::cout << message << '\n';
-        return {std::nullopt, message};
+        return {std::nullopt, message, SumFailure::cannot_open};
     }
     return load_sum_file(in, details, prt, filename, 0);
 }

@@ -27,12 +27,36 @@ constexpr int PERIOD_END_MAX = 5398;
 constexpr int PERIOD_START_MAX = 5396;
 constexpr int MIN_SECONDS = 3; // a shorter data run gives no session
 
+// Why a load gave no session. Several reasons share one message, so callers that must tell them
+// apart look here.
+enum class SumFailure {
+    none,
+    cannot_open,           // the file cannot be opened
+    header_unreadable,     // the header cannot be read
+    short_header,          // the file ends inside the header
+    not_sumd,              // the magic is not "SUMD"
+    bad_version,           // a version not accepted
+    no_streams,            // a stream count of 0 or below
+    short_format_string,   // fewer format letters than streams
+    bad_date,              // a day or time the calendar does not hold
+    extension_unreadable,  // the header extension of 118 cannot be read
+    short_extension,       // the file ends inside the header extension
+    block_head_unreadable, // a block head cannot be read
+    short_block_head,      // the file ends inside a block head
+    block_unreadable,      // a block cannot be read
+    incomplete_block,      // a block's size reaches past the end of the file or into its head
+    undecodable_block,     // a block's payload cannot be decoded
+    no_data,               // no DATA block
+    too_short,             // fewer than MIN_SECONDS of data
+};
+
 // The outcome of one load: a whole session, or nothing and the reason. `error` is the message
 // printed at a non-zero print level (without the trailing line end); a data run under
 // MIN_SECONDS, which prints nothing, gives "*****data length below 3".
 struct SumLoad {
     std::optional<SumFile> session;
     std::string error;
+    SumFailure reason = SumFailure::none;
 };
 
 // Loads the summary that starts `baseposition` bytes into `in`, a stream opened in binary mode.
@@ -108,12 +132,20 @@ std::optional<std::string> sumdatefromstring(std::string_view data, int prt = 0)
 // just after the 292-byte header. `fmt` is the file version and `streams` its stream count.
 std::string _sumlength(std::istream& in, int fmt, int streams);
 
+// The outcome of writeheader. On every failure the file is left as it was.
+enum HeaderRewrite {
+    REWRITE_DONE = 0,
+    REWRITE_CANNOT_WRITE = 1, // not open for reading and writing, or the new copy not written
+    REWRITE_READ_ERROR = 2,   // the file cannot be read
+    REWRITE_SHORT_HEADER = 3, // the file ends inside the header
+    REWRITE_NOT_SUMD = 4,     // the magic is not "SUMD"
+    REWRITE_BAD_VERSION = 5,  // a version not accepted
+};
+
 // Rewrites the protocol code, client identifier and client full name of a summary header; the
 // rest of the file is kept byte for byte. The new content is written to a temporary file in the
-// same folder and renamed over the old one. Returns 0 when done, 1 when the file cannot be opened
-// for reading and writing (or the new copy cannot be written), 2 on a header read error, 3 for a
-// short header, 4 when the magic is not "SUMD", 5 for a version not accepted.
-int writeheader(const std::string& filename, std::string_view id, std::string_view fullname,
-                std::string_view proto);
+// same folder and renamed over the old one.
+HeaderRewrite writeheader(const std::string& filename, std::string_view id,
+                          std::string_view fullname, std::string_view proto);
 
 } // namespace summary

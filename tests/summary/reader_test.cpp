@@ -321,6 +321,50 @@ TEST(SummaryReader, FailuresGiveNoSessionAndTheirMessage) {
     }
 }
 
+TEST(SummaryReader, HeaderFailuresTellTheirReason) {
+    SumBuilder good(header(114)); // two streams, format string "CC"
+    good.add(SUM_DATA, 0, records(0, 3));
+    const std::string base = good.bytes();
+    ASSERT_EQ(load(base).reason, SumFailure::none);
+    constexpr std::size_t MAGIC_AT = 0, VERSION_AT = 4, STREAMS_AT = 10, DATECODE_AT = 12,
+                          FORMAT_AT = 148;
+    auto poke = [](std::string bytes, std::size_t at, const std::string& with) {
+        return bytes.replace(at, with.size(), with);
+    };
+    const std::string nul(1, '\0');
+    const std::string day_zero = poke(base, DATECODE_AT, std::string(4, '\0'));
+    const std::string unpacking = "*****Error unpacking header x.SUM 0";
+
+    struct Case {
+        std::string name;
+        std::string bytes;
+        SumFailure reason;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"short header", base.substr(0, 291), SumFailure::short_header, unpacking},
+        {"magic", poke(base, MAGIC_AT + 3, "X"), SumFailure::not_sumd, "*****Not a SUM file x.SUM"},
+        {"version 107", poke(base, VERSION_AT, std::string(1, 107)), SumFailure::bad_version,
+         "*****incorrect format x.SUM"},
+        {"no streams", poke(base, STREAMS_AT, nul), SumFailure::no_streams, unpacking},
+        {"negative streams", poke(base, STREAMS_AT, "\xFF"), SumFailure::no_streams, unpacking},
+        {"short format string", poke(base, FORMAT_AT + 1, nul), SumFailure::short_format_string,
+         unpacking},
+        {"day zero", day_zero, SumFailure::bad_date, unpacking},
+        // Streams are checked before the format string, and both before the date.
+        {"no streams, day zero", poke(day_zero, STREAMS_AT, nul), SumFailure::no_streams,
+         unpacking},
+        {"short format string, day zero", poke(day_zero, FORMAT_AT + 1, nul),
+         SumFailure::short_format_string, unpacking},
+    };
+    for (const Case& c : cases) {
+        const SumLoad loaded = load(c.bytes);
+        EXPECT_FALSE(loaded.session) << c.name;
+        EXPECT_EQ(loaded.reason, c.reason) << c.name;
+        EXPECT_EQ(loaded.error, c.message) << c.name;
+    }
+}
+
 TEST(SummaryReader, DecodeErrorsReachTheCallerAtLevelThree) {
     SumBuilder sum(header(114));
     sum.add(SUM_DATA, 0, records(0, 3)).add(SUM_SCALE, 0, "abc");

@@ -64,7 +64,7 @@ std::optional<ClientRecord> chosen_record(const std::string& line, int protoflag
         return std::nullopt;
     if (!record->count("client.xguid")) {
         try {
-            if (UpdateClientGUIDEntry(id, settings) == 0)
+            if (UpdateClientGUIDEntry(id, settings) == GUID_PRESENT)
                 record = GetClientFile(client_folder);
         } catch (const std::exception&) {
             // The record changed under us; it is returned as it was loaded.
