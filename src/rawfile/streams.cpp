@@ -205,7 +205,7 @@ RawSegments rawread(std::istream& in, int channel) {
 
 RawValues rawreadvalues(std::istream& in, int channel) {
     const RawSegments read = rawread(in, channel);
-    if (read.error != 0)
+    if (read.error != RAW_OK)
         return {{}, read.error};
     const auto params = rawparams(in);
     if (!params || params->size() <= static_cast<std::size_t>(channel) + 1)
