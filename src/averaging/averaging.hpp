@@ -62,7 +62,7 @@ struct PeriodFigures {
 
 // One file's averaging: its report lines, and for an averaged file its date and period figures.
 struct FileReport {
-    int status = DATA_AVERAGED;
+    DataStatus status = DATA_AVERAGED;
     std::vector<std::string> lines;
     std::string datestring;
     bool forced = false; // the forced threshold applied rather than the session's own
@@ -74,8 +74,8 @@ struct FileReport {
 FileReport average_file(const std::string& path, int forced, std::ostream& diag = std::cout);
 
 // average_file() appending its lines to `lines`; returns the status.
-int do_data(const std::string& path, std::vector<std::string>& lines, int forced,
-            std::ostream& diag = std::cout);
+DataStatus do_data(const std::string& path, std::vector<std::string>& lines, int forced,
+                   std::ostream& diag = std::cout);
 
 // Where the batch run reports its progress. Before each file it calls newstatus with the file's
 // path, the number of files already averaged (`done`) and the number of ticked files (`total`),

@@ -194,7 +194,7 @@ std::string threshold_line(const summary::SumFile& sum, const ThreshList& list, 
     return format("       %d threshold", static_cast<int>(bt));
 }
 
-FileReport failed(const std::string& path, const std::string& message, int status) {
+FileReport failed(const std::string& path, const std::string& message, DataStatus status) {
     FileReport report;
     report.status = status;
     report.lines = {path, message};
@@ -295,8 +295,8 @@ FileReport average_file(const std::string& path, int forced, std::ostream& diag)
     return report;
 }
 
-int do_data(const std::string& path, std::vector<std::string>& lines, int forced,
-            std::ostream& diag) {
+DataStatus do_data(const std::string& path, std::vector<std::string>& lines, int forced,
+                   std::ostream& diag) {
     FileReport report = average_file(path, forced, diag);
     lines.insert(lines.end(), report.lines.begin(), report.lines.end());
     return report.status;
