@@ -3,6 +3,8 @@
 // over the ticked recordings of a session listing.
 //
 // What the other subsystems call:
+//   average_files(paths, forced, diag, sink) -> one FileReport per raw file, in order.
+//   report_lines(reports) -> the text report of those files.
 //   average_paths(paths, forced, diag, sink) -> report lines of the given raw files.
 //   do_lst(listing, sink, forced) -> optional report lines (nothing when no file is ticked).
 //   do_data(path, lines, forced) -> status; appends the file's report lines.
@@ -90,7 +92,16 @@ class ProgressSink {
 inline const std::string REPORT_HEAD =
     "T=theta, B=Beta  Raw is channel A  Total values are the NON-zero suppressed values";
 
-// Averages the raw files at `paths` in order: the head line and an empty line, then each file's
+// Averages the raw files at `paths` in order, one FileReport each. Diagnostics go to `diag`;
+// `sink`, when given, is told of each file before it is averaged.
+std::vector<FileReport> average_files(const std::vector<std::string>& paths, int forced,
+                                      std::ostream& diag = std::cout, ProgressSink* sink = nullptr);
+
+// The text report of averaged files: the head line and an empty line, then each file's lines
+// followed by an empty line.
+std::vector<std::string> report_lines(const std::vector<FileReport>& reports);
+
+// average_files() and report_lines() in one: the head line and an empty line, then each file's
 // lines followed by an empty line. Diagnostics go to `diag`; `sink`, when given, is told of each
 // file before it is averaged.
 std::vector<std::string> average_paths(const std::vector<std::string>& paths, int forced,
