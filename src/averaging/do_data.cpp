@@ -2,7 +2,7 @@
 #include "averaging/averaging.hpp"
 #include "platform/bytes.hpp"
 #include "platform/names.hpp"
-#include "rawfile/rawlist.hpp"
+#include "rawfile/rawfile.hpp"
 #include "summary/sumfile.hpp"
 
 #include <algorithm>
@@ -53,9 +53,8 @@ struct Stream {
 };
 
 // A stream that cannot be read, or whose file ends before its announced values, has no frames.
-Stream read_stream(std::istream& in, int stream) {
-    in.clear();
-    auto block = rawfile::rawreadampl(in, stream);
+Stream read_stream(rawfile::RawFile& raw, int stream) {
+    auto block = raw.ampl(stream);
     if (!block || block->bytes.size() / 2 < block->count)
         return {};
     return {std::move(block->bytes), block->count};
@@ -241,17 +240,14 @@ std::optional<double> thresh_at(const ThreshList& list, int second) {
 
 FileReport average_file(const std::string& path, int forced, std::ostream& diag) {
     const std::filesystem::path rawpath = platform::resolve_path(path);
-    std::ifstream raw;
-    if (regular_file(rawpath))
-        raw.open(rawpath, std::ios::binary);
-    if (!raw.is_open())
+    const auto raw = regular_file(rawpath) ? rawfile::RawFile::open(rawpath) : nullptr;
+    if (!raw)
         return failed(path, "****cannot open", DATA_CANNOT_OPEN);
 
-    const auto subset = rawfile::field_number(rawfile::rawheaderfield(raw, "SUBSET"));
+    const auto subset = rawfile::field_number(raw->field("SUBSET"));
     if (!subset || (*subset & 2) == 0)
         return failed(path, "****no extra data", DATA_NO_EXTRA);
-    raw.clear();
-    if (rawfile::field_text(rawfile::rawheaderfield(raw, "FORMATSTRING")) != "CCIRIMM")
+    if (rawfile::field_text(raw->field("FORMATSTRING")) != "CCIRIMM")
         return failed(path, "****not QELT format", DATA_NOT_QELT);
 
     const std::string sumname = summary_path_for(path);
@@ -284,9 +280,9 @@ FileReport average_file(const std::string& path, int forced, std::ostream& diag)
     report.lines.push_back(threshold_line(*sum, list, forced));
 
     Streams streams;
-    streams.raw = read_stream(raw, 0);
-    streams.theta = read_stream(raw, 2);
-    streams.beta = read_stream(raw, 3);
+    streams.raw = read_stream(*raw, 0);
+    streams.theta = read_stream(*raw, 2);
+    streams.beta = read_stream(*raw, 3);
     FrameThreshold threshold(list, forced);
     for (const summary::Per& per : sum->per) {
         report.periods.push_back(average_period(streams, per, threshold, path, diag));

@@ -8,7 +8,6 @@
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <memory>
 
@@ -65,15 +64,14 @@ void add_raw_info(CLI::App& app, int& status) {
     sub->callback([file, &status] {
         const auto path = platform::resolve_path(*file);
         std::error_code ec;
-        std::ifstream in;
-        if (std::filesystem::is_regular_file(path, ec))
-            in.open(path, std::ios::binary);
-        if (!in.is_open()) {
+        const auto raw =
+            std::filesystem::is_regular_file(path, ec) ? rawfile::RawFile::open(path) : nullptr;
+        if (!raw) {
             std::cerr << "tamrel-avg: cannot open " << *file << '\n';
             status = EXIT_UNREADABLE;
             return;
         }
-        std::cout << raw_info(in, *file).dump(2) << '\n';
+        std::cout << raw_info(raw->in(), *file).dump(2) << '\n';
         status = EXIT_OK;
     });
 }

@@ -2,12 +2,12 @@
 
 #include "platform/bytes.hpp"
 #include "platform/names.hpp"
+#include "platform/readfile.hpp"
 #include "rawfile/chain.hpp"
 #include "rawfile/headerfield.hpp"
 #include "rawfile/layout.hpp"
 
 #include <cstdio>
-#include <fstream>
 #include <iostream>
 #include <stdexcept>
 
@@ -144,7 +144,7 @@ RawCb rawcb(std::istream& in, int prt) {
 }
 
 RawCb rawcb(std::string_view path, int prt) {
-    std::ifstream in(platform::resolve_path(path), std::ios::binary);
+    platform::FileInput in(platform::resolve_path(path));
     if (!in)
         throw std::runtime_error("cannot open " + std::string(path));
     return rawcb(in, prt);

@@ -2,13 +2,13 @@
 
 #include "platform/bytes.hpp"
 #include "platform/names.hpp"
+#include "platform/readfile.hpp"
 #include "rawfile/chain.hpp"
 
 #include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
-#include <fstream>
 #include <vector>
 
 namespace rawfile {
@@ -80,7 +80,7 @@ std::string _rawlength(std::istream& in, const HEADR& header, bool adjust) {
 }
 
 std::optional<std::string> rawdate(std::string_view path) {
-    std::ifstream in(platform::resolve_path(path), std::ios::binary);
+    platform::FileInput in(platform::resolve_path(path));
     if (!in)
         return std::nullopt;
     const auto h = read_headr(in);

@@ -57,13 +57,6 @@ std::optional<std::string> field_text(const std::optional<FieldValue>& value) {
 
 namespace {
 
-// The extra part as one record, whichever format it came from.
-struct ExtraPart {
-    HXTRA extra;
-    std::uint32_t summaryoffset = 0; // format 110 only
-    CHANFMT slot;                    // first descriptor slot
-};
-
 std::optional<std::uint32_t> main_number(const HEADR& h, int index) {
     switch (index) {
     case 1:
@@ -143,40 +136,33 @@ void say(bool prt, std::string_view line) {
 }
 
 // Format 110: the extra header follows the main header, then the first slot.
-std::optional<ExtraPart> read_extra_110(std::istream& in, bool prt) {
-    const auto xbuf = read_exact(in, HXTRA110_SIZE);
-    const auto sbuf = xbuf ? read_exact(in, CHANFMT_SIZE) : std::nullopt;
-    if (!sbuf) {
-        say(prt, "seek error to extras");
-        return std::nullopt;
+void decode_extra_110(std::string_view bytes, DecodedHeader& header) {
+    if (bytes.size() < HEADR_SIZE + HXTRA110_SIZE + CHANFMT_SIZE) {
+        header.extra_failure = "seek error to extras";
+        return;
     }
-    const HXTRA110 x = *unpack_hxtra110(*xbuf);
+    const std::string_view xbuf = bytes.substr(HEADR_SIZE, HXTRA110_SIZE);
     ExtraPart part;
-    part.extra = *unpack_hxtra(xbuf->substr(0, HXTRA_SIZE));
-    part.summaryoffset = x.summaryoffset;
-    part.slot = *unpack_chanfmt(*sbuf);
-    return part;
+    part.extra = *unpack_hxtra(xbuf.substr(0, HXTRA_SIZE));
+    part.summaryoffset = unpack_hxtra110(xbuf)->summaryoffset;
+    part.slot = *unpack_chanfmt(bytes.substr(CHANFMT_OFFSET_110, CHANFMT_SIZE));
+    header.extra = part;
 }
 
 // Older formats: the 15 slots follow the main header, then the extra header.
-std::optional<ExtraPart> read_extra_old(std::istream& in, bool prt) {
+void decode_extra_old(std::string_view bytes, DecodedHeader& header) {
+    if (bytes.size() < OLD_EXTRA_OFFSET) {
+        header.extra_failure = "error reading chds";
+        return;
+    }
+    if (bytes.size() < OLD_EXTRA_OFFSET + HXTRA_SIZE) {
+        header.extra_failure = "extra header struct error";
+        return;
+    }
     ExtraPart part;
-    for (std::size_t i = 0; i < OLD_SLOTS; ++i) {
-        const auto sbuf = read_exact(in, CHANFMT_SIZE);
-        if (!sbuf) {
-            say(prt, "error reading chds");
-            return std::nullopt;
-        }
-        if (i == 0)
-            part.slot = *unpack_chanfmt(*sbuf);
-    }
-    const auto xbuf = read_exact(in, HXTRA_SIZE);
-    if (!xbuf) {
-        say(prt, "extra header struct error");
-        return std::nullopt;
-    }
-    part.extra = *unpack_hxtra(*xbuf);
-    return part;
+    part.slot = *unpack_chanfmt(bytes.substr(HEADR_SIZE, CHANFMT_SIZE));
+    part.extra = *unpack_hxtra(bytes.substr(OLD_EXTRA_OFFSET, HXTRA_SIZE));
+    header.extra = part;
 }
 
 // A text field cut at its first NUL within its width.
@@ -197,65 +183,97 @@ std::optional<int> field_index(std::string_view name) {
     return number;
 }
 
-std::optional<FieldValue> field_value(std::istream& in, const HEADR& h, int number, bool prt) {
+std::optional<FieldValue> field_value(const DecodedHeader& header, int number, bool prt) {
     if (number < 0 || number >= static_cast<int>(HEADERFIELDNAMES.size()))
         return std::nullopt;
+    const HEADR& h = *header.main;
     const FieldLocation& row = HEADERFIELDCOND[static_cast<std::size_t>(number)];
     if (row.extra == 0) {
         if (row.kind == 0)
             return as_text(main_text(h, row.index), row.width);
         return main_number(h, row.index);
     }
-    std::optional<ExtraPart> part;
-    if (h.formatcode == 110) {
-        part = read_extra_110(in, prt);
-    } else {
-        if (row.extra == 2)
-            return std::nullopt;
-        part = read_extra_old(in, prt);
-    }
-    if (!part)
+    if (h.formatcode != 110 && row.extra == 2)
         return std::nullopt;
+    if (!header.extra) {
+        say(prt, header.extra_failure);
+        return std::nullopt;
+    }
+    const ExtraPart& part = *header.extra;
     if (row.kind == 0)
-        return as_text(extra_text(*part, row.index), row.width);
+        return as_text(extra_text(part, row.index), row.width);
     if (row.width != 0)
-        return slot_number(part->slot, row.index);
-    return extra_number(*part, row.index);
+        return slot_number(part.slot, row.index);
+    return extra_number(part, row.index);
 }
 
-std::optional<HEADR> checked_header(std::istream& in, bool prt) {
-    const auto h = read_headr(in);
-    if (!h) {
-        say(prt, "header struct error");
+// Where a stream read of the field leaves the file: after the main header, or after the extra
+// part of the file's format.
+std::uint64_t end_of_field(const DecodedHeader& header, int number) {
+    const bool main = number < 0 || number >= static_cast<int>(HEADERFIELDNAMES.size()) ||
+                      HEADERFIELDCOND[static_cast<std::size_t>(number)].extra == 0;
+    if (main)
+        return HEADR_SIZE;
+    if (header.main->formatcode == 110)
+        return CHANFMT_OFFSET_110 + CHANFMT_SIZE;
+    return OLD_EXTRA_OFFSET + HXTRA_SIZE;
+}
+
+// A field of the file at `in`, by number, read from the fixed part's bytes in one read.
+std::optional<FieldValue> stream_field(std::istream& in, std::optional<int> number,
+                                       std::string_view name, bool prt) {
+    if (!seek(in, 0))
         return std::nullopt;
-    }
-    if (!valid_format(h->formatcode))
-        return std::nullopt;
-    return h;
+    const DecodedHeader header = decode_header(read_upto(in, FIXED_PART_SIZE));
+    const auto value = header_field(header, number, name, prt);
+    if (value)
+        seek(in, end_of_field(header, number.value_or(-1)));
+    return value;
 }
 
 } // namespace
 
-std::optional<FieldValue> rawheaderfield(std::istream& in, std::string_view name, bool prt) {
-    const auto h = checked_header(in, prt);
-    if (!h)
+DecodedHeader decode_header(std::string_view bytes) {
+    DecodedHeader header;
+    header.main = unpack_headr(bytes.substr(0, std::min(bytes.size(), HEADR_SIZE)));
+    if (!header.main || !valid_format(header.main->formatcode))
+        return header;
+    if (header.main->formatcode == 110)
+        decode_extra_110(bytes, header);
+    else
+        decode_extra_old(bytes, header);
+    return header;
+}
+
+std::optional<FieldValue> header_field(const DecodedHeader& header, std::optional<int> number,
+                                       std::string_view name, bool prt) {
+    if (!header.main) {
+        say(prt, "header struct error");
+        return std::nullopt;
+    }
+    if (!valid_format(header.main->formatcode))
         return std::nullopt;
     if (name == "ALL")
         return std::vector<std::string>(HEADERFIELDNAMES.begin(), HEADERFIELDNAMES.end());
-    const auto number = field_index(name);
     if (!number) {
         if (prt)
             std::cout << name << "  not in list\n";
         return std::nullopt;
     }
-    return field_value(in, *h, *number, prt);
+    return field_value(header, *number, prt);
+}
+
+std::optional<FieldValue> header_field(const DecodedHeader& header, std::string_view name,
+                                       bool prt) {
+    return header_field(header, field_index(name), name, prt);
+}
+
+std::optional<FieldValue> rawheaderfield(std::istream& in, std::string_view name, bool prt) {
+    return stream_field(in, field_index(name), name, prt);
 }
 
 std::optional<FieldValue> rawheaderfield(std::istream& in, int number, bool prt) {
-    const auto h = checked_header(in, prt);
-    if (!h)
-        return std::nullopt;
-    return field_value(in, *h, number, prt);
+    return stream_field(in, number, {}, prt);
 }
 
 } // namespace rawfile

@@ -3,6 +3,8 @@
 // formats; callers only name it.
 #pragma once
 
+#include "rawfile/layout.hpp"
+
 #include <array>
 #include <cstdint>
 #include <istream>
@@ -34,6 +36,33 @@ extern const std::array<FieldLocation, 19> HEADERFIELDCOND;
 // A field's value: a number (the stored unsigned value), a text cut at its first NUL, or, for
 // the name "ALL", the list of all field names.
 using FieldValue = std::variant<std::uint32_t, std::string, std::vector<std::string>>;
+
+// The bytes from the file's start that hold every field and the first amplitude block's offset.
+constexpr std::size_t FIXED_PART_SIZE = AMPL_POINTER_OFFSET + 4;
+
+// The extra part as one record, whichever format it came from.
+struct ExtraPart {
+    HXTRA extra;
+    std::uint32_t summaryoffset = 0; // format 110 only
+    CHANFMT slot;                    // first descriptor slot
+};
+
+// A file's fixed part decoded once, for any number of field lookups.
+struct DecodedHeader {
+    std::optional<HEADR> main;      // nothing when the file is shorter than the main header
+    std::optional<ExtraPart> extra; // read only for an accepted format
+    std::string_view extra_failure; // why the extra part is missing, as the readers say it
+};
+
+// Decodes the fixed part from the file's first bytes (up to FIXED_PART_SIZE of them).
+DecodedHeader decode_header(std::string_view bytes);
+
+// A field of a decoded header, with the same results and diagnostics as rawheaderfield().
+std::optional<FieldValue> header_field(const DecodedHeader& header, std::string_view name,
+                                       bool prt = false);
+// The same by number; `name` only for the diagnostic of an unknown field.
+std::optional<FieldValue> header_field(const DecodedHeader& header, std::optional<int> number,
+                                       std::string_view name, bool prt);
 
 // The value of one field of the open file `in`, found by exact name, by "ALL", or by its number
 // as decimal text. Nothing when the main header cannot be read, its format is not accepted, the

@@ -2,6 +2,7 @@
 
 #include "platform/bytes.hpp"
 #include "platform/names.hpp"
+#include "platform/readfile.hpp"
 #include "rawfile/chain.hpp"
 #include "rawfile/controlrecords.hpp"
 #include "rawfile/dating.hpp"
@@ -11,7 +12,6 @@
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 
 namespace rawfile {
@@ -181,7 +181,7 @@ std::optional<RawInfo> rawinfofd(std::istream& in, int prt, std::string_view pat
 }
 
 std::optional<RawInfo> rawinfo(std::string_view path) {
-    std::ifstream in(platform::resolve_path(path), std::ios::binary);
+    platform::FileInput in(platform::resolve_path(path));
     if (!in)
         return std::nullopt;
     return rawinfofd(in, 0, path);
@@ -250,7 +250,7 @@ Listing rawlist(std::string_view folder, std::optional<std::string_view> protoco
         const std::string where = std::string(folder) + "/" + sub;
         for (const std::string& file : platform::list_folder(where, "*.RAW")) {
             std::string path = where + "/" + file;
-            std::ifstream in(platform::resolve_path(path), std::ios::binary);
+            platform::FileInput in(platform::resolve_path(path));
             const auto line = in ? listing_line(in, sub, file, showpath) : std::nullopt;
             if (!line) {
                 if (prt != 0)

@@ -2,6 +2,8 @@
 // and channel samples, control records, dating and information, and the writers.
 //
 // What the other subsystems call:
+//   RawFile::open(path) -> the file opened once, read-only: field(name), ampl(stream), and in()
+//       for every reader below that takes a stream.
 //   rawheaderfield(in, "SUBSET") / (in, "FORMATSTRING")  -> optional FieldValue (number or text);
 //       field_number() / field_text() take the value out.
 //   rawreadamplvalues(in, stream) -> std::vector<double> microvolts, one per frame (empty on
@@ -17,5 +19,6 @@
 #include "rawfile/headerfield.hpp"
 #include "rawfile/info.hpp"
 #include "rawfile/layout.hpp"
+#include "rawfile/rawfile.hpp"
 #include "rawfile/streams.hpp"
 #include "rawfile/writers.hpp"

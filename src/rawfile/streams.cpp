@@ -24,9 +24,10 @@ void show_extra(int prt, const HXTRA110& x) {
                  num(x.summaryoffset));
 }
 
-// The offset of the first amplitude block, or nothing (with the reason told at `prt`).
-std::optional<std::uint32_t> ampl_chain_start(std::istream& in, int prt) {
-    const auto h = read_headr(in);
+} // namespace
+
+std::optional<std::uint32_t> ampl_chain_start(std::string_view fixed, int prt) {
+    const auto h = unpack_headr(fixed.substr(0, std::min(fixed.size(), HEADR_SIZE)));
     if (!h) {
         say(prt, "no data found");
         return std::nullopt;
@@ -35,24 +36,20 @@ std::optional<std::uint32_t> ampl_chain_start(std::istream& in, int prt) {
         say(prt, "no data in old fmts");
         return std::nullopt;
     }
-    const auto xbuf = read_exact(in, HXTRA110_SIZE);
-    if (!xbuf) {
+    if (fixed.size() < HEADR_SIZE + HXTRA110_SIZE) {
         say(prt, "seek error to extras");
         return std::nullopt;
     }
-    const HXTRA110 x = *unpack_hxtra110(*xbuf);
+    const HXTRA110 x = *unpack_hxtra110(fixed.substr(HEADR_SIZE, HXTRA110_SIZE));
     show_extra(prt, x);
     if ((x.subset & SUBSET_EXTRA_DATA) == 0)
         return std::nullopt;
     for (std::size_t i = 0; i < SLOTS_110; ++i)
         say(prt, "read chd  " + num(CHANFMT_OFFSET_110 + CHANFMT_SIZE * i));
     say(prt, "read ampl start  " + num(AMPL_POINTER_OFFSET));
-    if (!seek(in, AMPL_POINTER_OFFSET))
+    if (fixed.size() < AMPL_POINTER_OFFSET + 4)
         return std::nullopt;
-    const auto pbuf = read_exact(in, 4);
-    if (!pbuf)
-        return std::nullopt;
-    const std::uint32_t start = bytes::u32le_at(*pbuf, 0);
+    const std::uint32_t start = bytes::u32le_at(fixed, AMPL_POINTER_OFFSET);
     say(prt, "ampl starts at  " + num(start));
     if (start == 0) {
         say(prt, "no data anyway?");
@@ -61,20 +58,14 @@ std::optional<std::uint32_t> ampl_chain_start(std::istream& in, int prt) {
     return start;
 }
 
-} // namespace
-
-std::optional<AmplBlock> rawreadampl(std::istream& in, int stream, bool countonly, int prt) {
-    if (stream < 0)
-        return std::nullopt;
-    const auto start = ampl_chain_start(in, prt);
-    if (!start)
-        return std::nullopt;
+std::optional<AmplBlock> read_ampl_block(std::istream& in, std::uint32_t start, int stream,
+                                         bool countonly, int prt) {
     // Walk to the stream's block; a chain that ends or comes back to a block it passed has no
     // more streams than the blocks it passed.
     int passed = 0;
     std::uint32_t offset = 0;
     std::optional<DBFMT> head;
-    const ChainEnd end = walk_chain(in, *start, ChainKind::data, [&](const ChainBlock& found) {
+    const ChainEnd end = walk_chain(in, start, ChainKind::data, [&](const ChainBlock& found) {
         if (passed++ < stream)
             return true;
         offset = found.offset;
@@ -101,6 +92,15 @@ std::optional<AmplBlock> rawreadampl(std::istream& in, int stream, bool countonl
             say(prt, "seg load " + num(block.bytes.size()));
     }
     return block;
+}
+
+std::optional<AmplBlock> rawreadampl(std::istream& in, int stream, bool countonly, int prt) {
+    if (stream < 0 || !seek(in, 0))
+        return std::nullopt;
+    const auto start = ampl_chain_start(read_upto(in, FIXED_PART_SIZE), prt);
+    if (!start)
+        return std::nullopt;
+    return read_ampl_block(in, *start, stream, countonly, prt);
 }
 
 std::vector<double> rawreadamplvalues(std::istream& in, int stream, bool countonly, int prt) {

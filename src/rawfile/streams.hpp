@@ -7,6 +7,7 @@
 #include <istream>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace rawfile {
@@ -26,6 +27,14 @@ struct AmplBlock {
 // progress and failures to standard output (2 and above also the bytes loaded).
 std::optional<AmplBlock> rawreadampl(std::istream& in, int stream, bool countonly = false,
                                      int prt = 0);
+
+// The offset of the first amplitude block as the file's first bytes (up to FIXED_PART_SIZE of
+// them) give it, or nothing when rawreadampl() would give no stream for that reason.
+std::optional<std::uint32_t> ampl_chain_start(std::string_view fixed, int prt = 0);
+
+// rawreadampl() of a file whose first amplitude block is at `start`.
+std::optional<AmplBlock> read_ampl_block(std::istream& in, std::uint32_t start, int stream,
+                                         bool countonly = false, int prt = 0);
 
 // The values of stream `stream` in microvolts (stored value x 0.01), one per frame; empty when
 // the stream cannot be read or the file ends before its announced values. With `countonly`, a

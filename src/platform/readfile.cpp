@@ -1,0 +1,157 @@
+#include "platform/readfile.hpp"
+
+#include <algorithm>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace platform {
+
+#ifdef _WIN32
+
+std::unique_ptr<ReadOnlyFile> ReadOnlyFile::open(const std::filesystem::path& path) {
+    // Others may go on reading, writing or deleting the file; we only read it.
+    HANDLE handle = CreateFileW(path.c_str(), GENERIC_READ,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return nullptr;
+    return std::unique_ptr<ReadOnlyFile>(new ReadOnlyFile(handle));
+}
+
+ReadOnlyFile::~ReadOnlyFile() { CloseHandle(static_cast<HANDLE>(handle_)); }
+
+std::size_t ReadOnlyFile::read_at(std::uint64_t offset, char* into, std::size_t count) const {
+    std::size_t done = 0;
+    while (done < count) {
+        OVERLAPPED at{};
+        const std::uint64_t from = offset + done;
+        at.Offset = static_cast<DWORD>(from & 0xFFFFFFFFu);
+        at.OffsetHigh = static_cast<DWORD>(from >> 32);
+        const DWORD want = static_cast<DWORD>(std::min<std::size_t>(count - done, 1u << 30));
+        DWORD got = 0;
+        if (!ReadFile(static_cast<HANDLE>(handle_), into + done, want, &got, &at) || got == 0)
+            break;
+        done += got;
+    }
+    return done;
+}
+
+std::optional<std::uint64_t> ReadOnlyFile::size() const {
+    LARGE_INTEGER size;
+    if (!GetFileSizeEx(static_cast<HANDLE>(handle_), &size))
+        return std::nullopt;
+    return static_cast<std::uint64_t>(size.QuadPart);
+}
+
+#else
+
+std::unique_ptr<ReadOnlyFile> ReadOnlyFile::open(const std::filesystem::path& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return nullptr;
+    return std::unique_ptr<ReadOnlyFile>(new ReadOnlyFile(fd));
+}
+
+ReadOnlyFile::~ReadOnlyFile() { ::close(fd_); }
+
+std::size_t ReadOnlyFile::read_at(std::uint64_t offset, char* into, std::size_t count) const {
+    std::size_t done = 0;
+    while (done < count) {
+        const ssize_t got =
+            ::pread(fd_, into + done, count - done, static_cast<off_t>(offset + done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        done += static_cast<std::size_t>(got);
+    }
+    return done;
+}
+
+std::optional<std::uint64_t> ReadOnlyFile::size() const {
+    struct stat info;
+    if (::fstat(fd_, &info) != 0)
+        return std::nullopt;
+    return static_cast<std::uint64_t>(info.st_size);
+}
+
+#endif
+
+std::uint64_t PositionedBuf::here() const {
+    return end_of_buffer_ - static_cast<std::uint64_t>(egptr() - gptr());
+}
+
+void PositionedBuf::jump(std::uint64_t position) {
+    end_of_buffer_ = position;
+    setg(small_, small_, small_);
+}
+
+PositionedBuf::int_type PositionedBuf::underflow() {
+    if (gptr() < egptr())
+        return traits_type::to_int_type(*gptr());
+    const std::size_t got = file_.read_at(end_of_buffer_, small_, sizeof small_);
+    if (got == 0)
+        return traits_type::eof();
+    end_of_buffer_ += got;
+    setg(small_, small_, small_ + got);
+    return traits_type::to_int_type(*gptr());
+}
+
+std::streamsize PositionedBuf::xsgetn(char_type* into, std::streamsize count) {
+    if (count <= 0)
+        return 0;
+    // Bytes still buffered first, then the rest straight from the file.
+    const std::streamsize buffered = std::min<std::streamsize>(count, egptr() - gptr());
+    std::copy(gptr(), gptr() + buffered, into);
+    gbump(static_cast<int>(buffered));
+    const std::uint64_t from = here();
+    const std::size_t got =
+        file_.read_at(from, into + buffered, static_cast<std::size_t>(count - buffered));
+    jump(from + got);
+    return buffered + static_cast<std::streamsize>(got);
+}
+
+PositionedBuf::pos_type PositionedBuf::seekoff(off_type offset, std::ios_base::seekdir dir,
+                                               std::ios_base::openmode which) {
+    if ((which & std::ios_base::in) == 0)
+        return pos_type(off_type(-1));
+    std::int64_t base = 0;
+    if (dir == std::ios_base::cur) {
+        base = static_cast<std::int64_t>(here());
+    } else if (dir == std::ios_base::end) {
+        const auto size = file_.size();
+        if (!size)
+            return pos_type(off_type(-1));
+        base = static_cast<std::int64_t>(*size);
+    }
+    const std::int64_t target = base + offset;
+    if (target < 0)
+        return pos_type(off_type(-1));
+    // A plain position query keeps the buffered bytes.
+    if (dir != std::ios_base::cur || offset != 0)
+        jump(static_cast<std::uint64_t>(target));
+    return pos_type(target);
+}
+
+PositionedBuf::pos_type PositionedBuf::seekpos(pos_type position, std::ios_base::openmode which) {
+    return seekoff(off_type(position), std::ios_base::beg, which);
+}
+
+FileInput::FileInput(const std::filesystem::path& path)
+    : std::istream(nullptr), file_(ReadOnlyFile::open(path)) {
+    if (file_) {
+        buf_ = std::make_unique<PositionedBuf>(*file_);
+        rdbuf(buf_.get());
+    } else {
+        setstate(std::ios_base::failbit);
+    }
+}
+
+} // namespace platform

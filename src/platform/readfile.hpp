@@ -1,0 +1,77 @@
+// Input files opened read-only and read at named offsets. Every read says where it starts, so a
+// reader that jumps from block head to block head costs one small read per head instead of a
+// refill of a stream buffer per seek, and a file that shrinks under an open reader gives short
+// reads, never a fault.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <istream>
+#include <memory>
+#include <optional>
+#include <streambuf>
+
+namespace platform {
+
+class ReadOnlyFile {
+  public:
+    // Nothing when `path` cannot be opened for reading. Never opened for writing.
+    static std::unique_ptr<ReadOnlyFile> open(const std::filesystem::path& path);
+    ~ReadOnlyFile();
+    ReadOnlyFile(const ReadOnlyFile&) = delete;
+    ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
+
+    // Reads up to `count` bytes at `offset` into `into`; returns how many were read, fewer at
+    // the end of the file or on a read error.
+    std::size_t read_at(std::uint64_t offset, char* into, std::size_t count) const;
+
+    // The file's size now; nothing when it cannot be asked.
+    std::optional<std::uint64_t> size() const;
+
+  private:
+#ifdef _WIN32
+    explicit ReadOnlyFile(void* handle) : handle_(handle) {}
+    void* handle_;
+#else
+    explicit ReadOnlyFile(int fd) : fd_(fd) {}
+    int fd_;
+#endif
+};
+
+// A stream buffer over a ReadOnlyFile: a seek only moves the position, and a read of a block goes
+// straight from the file into the caller's memory. Single characters come through a small buffer.
+class PositionedBuf : public std::streambuf {
+  public:
+    explicit PositionedBuf(const ReadOnlyFile& file) : file_(file) {}
+
+  protected:
+    int_type underflow() override;
+    std::streamsize xsgetn(char_type* into, std::streamsize count) override;
+    pos_type seekoff(off_type offset, std::ios_base::seekdir dir,
+                     std::ios_base::openmode which) override;
+    pos_type seekpos(pos_type position, std::ios_base::openmode which) override;
+
+  private:
+    // The file position of the next byte handed out.
+    std::uint64_t here() const;
+    void jump(std::uint64_t position);
+
+    const ReadOnlyFile& file_;
+    std::uint64_t end_of_buffer_ = 0; // the file position just after the buffered bytes
+    char small_[64];
+};
+
+// An input stream over a file opened read-only with positioned reads; `is_open()` tells whether
+// the file could be opened. Readers that take a std::istream work on it unchanged.
+class FileInput : public std::istream {
+  public:
+    explicit FileInput(const std::filesystem::path& path);
+    bool is_open() const { return file_ != nullptr; }
+    const ReadOnlyFile& file() const { return *file_; }
+
+  private:
+    std::unique_ptr<ReadOnlyFile> file_;
+    std::unique_ptr<PositionedBuf> buf_;
+};
+
+} // namespace platform

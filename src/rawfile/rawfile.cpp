@@ -1,0 +1,30 @@
+#include "rawfile/rawfile.hpp"
+
+#include "rawfile/layout.hpp"
+
+namespace rawfile {
+
+std::unique_ptr<RawFile> RawFile::open(const std::filesystem::path& path) {
+    auto input = std::make_unique<platform::FileInput>(path);
+    if (!input->is_open())
+        return nullptr;
+    return std::unique_ptr<RawFile>(new RawFile(std::move(input)));
+}
+
+RawFile::RawFile(std::unique_ptr<platform::FileInput> input) : input_(std::move(input)) {
+    fixed_ = read_upto(*input_, FIXED_PART_SIZE);
+    header_ = decode_header(fixed_);
+    ampl_start_ = ampl_chain_start(fixed_);
+}
+
+std::optional<FieldValue> RawFile::field(std::string_view name) const {
+    return header_field(header_, name);
+}
+
+std::optional<AmplBlock> RawFile::ampl(int stream) {
+    if (stream < 0 || !ampl_start_)
+        return std::nullopt;
+    return read_ampl_block(*input_, *ampl_start_, stream);
+}
+
+} // namespace rawfile

@@ -1,0 +1,44 @@
+// A raw recording file opened once for reading. Its fixed part is read with one read and decoded
+// at open; the amplitude streams are reached from it without reading the fixed part again; and
+// every reader that takes a stream works on in(), whose reads go to the file at their offsets.
+// The file is opened read-only: nothing here can change a recording.
+#pragma once
+
+#include "platform/readfile.hpp"
+#include "rawfile/headerfield.hpp"
+#include "rawfile/streams.hpp"
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace rawfile {
+
+class RawFile {
+  public:
+    // Nothing when `path` cannot be opened for reading.
+    static std::unique_ptr<RawFile> open(const std::filesystem::path& path);
+
+    // The file as a stream, for the readers that take one.
+    std::istream& in() { return *input_; }
+
+    const DecodedHeader& header() const { return header_; }
+
+    // A field, as rawheaderfield() gives it.
+    std::optional<FieldValue> field(std::string_view name) const;
+
+    // An amplitude stream's block, as rawreadampl() gives it. A file that shrank since it was
+    // opened gives a block cut where the file now ends.
+    std::optional<AmplBlock> ampl(int stream);
+
+  private:
+    explicit RawFile(std::unique_ptr<platform::FileInput> input);
+
+    std::unique_ptr<platform::FileInput> input_;
+    std::string fixed_; // the file's first FIXED_PART_SIZE bytes, or all of a shorter file
+    DecodedHeader header_;
+    std::optional<std::uint32_t> ampl_start_;
+};
+
+} // namespace rawfile

@@ -1,0 +1,68 @@
+#include "platform/readfile.hpp"
+#include "tempfolder.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+void write_file(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// The same reads and seeks on a FileInput and on a file stream must agree: the readers were
+// written against file streams.
+std::string trace(std::istream& in) {
+    std::ostringstream out;
+    char buf[8] = {};
+    in.seekg(3);
+    out << in.get() << ',' << in.get() << ',' << in.tellg() << ';';
+    in.read(buf, 5);
+    out << std::string(buf, 5) << ',' << in.tellg() << ';';
+    in.seekg(-4, std::ios::end);
+    in.read(buf, 8); // four bytes left: a short read
+    out << in.gcount() << ',' << in.eof() << ',' << in.fail() << ';';
+    in.clear();
+    in.seekg(100); // past the end: the seek succeeds, the read does not
+    out << in.good() << ',' << in.tellg() << ',' << in.get() << ';';
+    in.clear();
+    in.seekg(0);
+    std::string line;
+    std::getline(in, line);
+    out << line << ',' << in.tellg();
+    return out.str();
+}
+
+} // namespace
+
+TEST(FileInput, ReadsAndSeeksAsAFileStreamWould) {
+    testsupport::TempFolder folder;
+    const std::string bytes = "first line\n0123456789abcdefghij";
+    write_file(folder / "f.bin", bytes);
+    platform::FileInput file(folder.path() / "f.bin");
+    ASSERT_TRUE(file.is_open());
+    std::ifstream stream(folder.path() / "f.bin", std::ios::binary);
+    EXPECT_EQ(trace(file), trace(stream));
+}
+
+TEST(FileInput, AMissingFileIsNotOpenAndFailsAtOnce) {
+    testsupport::TempFolder folder;
+    platform::FileInput file(folder.path() / "missing.bin");
+    EXPECT_FALSE(file.is_open());
+    EXPECT_TRUE(file.fail());
+}
+
+TEST(ReadOnlyFile, AFileThatShrinksGivesShortReads) {
+    testsupport::TempFolder folder;
+    write_file(folder / "f.bin", std::string(10000, 'x'));
+    const auto file = platform::ReadOnlyFile::open(folder.path() / "f.bin");
+    ASSERT_TRUE(file);
+    std::filesystem::resize_file(folder.path() / "f.bin", 100);
+    std::string buf(10000, '\0');
+    EXPECT_EQ(file->read_at(0, buf.data(), buf.size()), 100u);
+    EXPECT_EQ(file->read_at(5000, buf.data(), 10), 0u);
+    EXPECT_EQ(file->size(), 100u);
+}
