@@ -3,30 +3,101 @@
 #include <zip.h>
 
 #include <algorithm>
+#include <iostream>
+#include <optional>
+#include <string>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <dlfcn.h>
+#endif
 
 namespace platform {
 
+namespace {
+
+// The ZIP library is loaded on the first archive opened, not at start: most runs read no archive,
+// and the library pulls compression and crypto libraries into every process that links it.
+struct ZipLibrary {
+    decltype(&::zip_open) open = nullptr;
+    decltype(&::zip_get_num_entries) get_num_entries = nullptr;
+    decltype(&::zip_get_name) get_name = nullptr;
+    decltype(&::zip_discard) discard = nullptr;
+    decltype(&::zip_fopen) fopen = nullptr;
+    decltype(&::zip_fread) fread = nullptr;
+    decltype(&::zip_fclose) fclose = nullptr;
+};
+
+#ifdef _WIN32
+void* load_library(const char* name) { return LoadLibraryA(name); }
+void* symbol(void* library, const char* name) {
+    return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(library), name));
+}
+std::string load_error() { return "error " + std::to_string(GetLastError()); }
+#else
+void* load_library(const char* name) { return dlopen(name, RTLD_NOW | RTLD_LOCAL); }
+void* symbol(void* library, const char* name) { return dlsym(library, name); }
+std::string load_error() {
+    const char* error = dlerror();
+    return error ? error : "unknown error";
+}
+#endif
+
+template <typename Function> bool bind(void* library, const char* name, Function& function) {
+    function = reinterpret_cast<Function>(symbol(library, name));
+    return function != nullptr;
+}
+
+std::optional<ZipLibrary> load_zip_library() {
+    void* library = load_library(TAMREL_ZIP_LIBRARY);
+    ZipLibrary zip;
+    if (library && bind(library, "zip_open", zip.open) &&
+        bind(library, "zip_get_num_entries", zip.get_num_entries) &&
+        bind(library, "zip_get_name", zip.get_name) && bind(library, "zip_discard", zip.discard) &&
+        bind(library, "zip_fopen", zip.fopen) && bind(library, "zip_fread", zip.fread) &&
+        bind(library, "zip_fclose", zip.fclose))
+        return zip;
+    // Said once, on standard error: without the library no archive can be read.
+    std::cerr << "cannot load the ZIP library " << TAMREL_ZIP_LIBRARY << ": " << load_error()
+              << '\n';
+    return std::nullopt;
+}
+
+// Loaded once per process; thread-safe by the rules of local statics.
+const ZipLibrary* zip_library() {
+    static const std::optional<ZipLibrary> library = load_zip_library();
+    return library ? &*library : nullptr;
+}
+
+} // namespace
+
 std::unique_ptr<ZipReader> ZipReader::open(const std::string& path) {
+    const ZipLibrary* lib = zip_library();
+    if (!lib)
+        return nullptr;
     int error = 0;
-    zip* archive = zip_open(path.c_str(), ZIP_RDONLY, &error);
+    zip* archive = lib->open(path.c_str(), ZIP_RDONLY, &error);
     if (!archive)
         return nullptr;
     return std::unique_ptr<ZipReader>(new ZipReader(archive));
 }
 
 ZipReader::ZipReader(zip* archive) : archive_(archive) {
-    const zip_int64_t count = zip_get_num_entries(archive_, 0);
+    const ZipLibrary& lib = *zip_library();
+    const zip_int64_t count = lib.get_num_entries(archive_, 0);
     for (zip_int64_t i = 0; i < count; ++i) {
-        const char* name = zip_get_name(archive_, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
+        const char* name = lib.get_name(archive_, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
         if (name)
             names_.emplace_back(name);
     }
 }
 
-ZipReader::~ZipReader() { zip_discard(archive_); }
+ZipReader::~ZipReader() { zip_library()->discard(archive_); }
 
 std::optional<std::string> ZipReader::read(const std::string& name, std::size_t limit) const {
-    zip_file_t* member = zip_fopen(archive_, name.c_str(), ZIP_FL_ENC_RAW);
+    const ZipLibrary& lib = *zip_library();
+    zip_file_t* member = lib.fopen(archive_, name.c_str(), ZIP_FL_ENC_RAW);
     if (!member)
         return std::nullopt;
     // Read in chunks, so that a small member under a large limit costs only its own size.
@@ -35,14 +106,14 @@ std::optional<std::string> ZipReader::read(const std::string& name, std::size_t 
     bool failed = false;
     while (data.size() < limit) {
         const std::size_t want = std::min(sizeof chunk, limit - data.size());
-        const zip_int64_t got = zip_fread(member, chunk, want);
+        const zip_int64_t got = lib.fread(member, chunk, want);
         if (got < 0)
             failed = true;
         if (got <= 0)
             break;
         data.append(chunk, static_cast<std::size_t>(got));
     }
-    zip_fclose(member);
+    lib.fclose(member);
     if (failed)
         return std::nullopt;
     return data;
