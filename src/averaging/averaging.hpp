@@ -3,9 +3,10 @@
 // over the ticked recordings of a session listing.
 //
 // What the other subsystems call:
-//   average_files(paths, forced, diag, sink) -> one FileReport per raw file, in order.
+//   average_files(paths, forced, diag, sink, jobs) -> one FileReport per raw file, in order,
+//       averaged on `jobs` threads.
 //   report_lines(reports) -> the text report of those files.
-//   average_paths(paths, forced, diag, sink) -> report lines of the given raw files.
+//   average_paths(paths, forced, diag, sink, jobs) -> report lines of the given raw files.
 //   do_lst(listing, sink, forced) -> optional report lines (nothing when no file is ticked).
 //   do_data(path, lines, forced) -> status; appends the file's report lines.
 //   average_file(path, forced) -> FileReport: the same lines plus the figures behind them.
@@ -92,21 +93,22 @@ class ProgressSink {
 inline const std::string REPORT_HEAD =
     "T=theta, B=Beta  Raw is channel A  Total values are the NON-zero suppressed values";
 
-// Averages the raw files at `paths` in order, one FileReport each. Diagnostics go to `diag`;
-// `sink`, when given, is told of each file before it is averaged.
+// Averages the raw files at `paths`, one FileReport each in the order given. Diagnostics go to
+// `diag`; `sink`, when given, is told of each file before its result is taken. With `jobs` above
+// 1 that many threads average files at once; the reports, the diagnostics (file by file) and the
+// progress calls come in the same order as on one thread.
 std::vector<FileReport> average_files(const std::vector<std::string>& paths, int forced,
-                                      std::ostream& diag = std::cout, ProgressSink* sink = nullptr);
+                                      std::ostream& diag = std::cout, ProgressSink* sink = nullptr,
+                                      int jobs = 1);
 
 // The text report of averaged files: the head line and an empty line, then each file's lines
 // followed by an empty line.
 std::vector<std::string> report_lines(const std::vector<FileReport>& reports);
 
-// average_files() and report_lines() in one: the head line and an empty line, then each file's
-// lines followed by an empty line. Diagnostics go to `diag`; `sink`, when given, is told of each
-// file before it is averaged.
+// average_files() and report_lines() in one.
 std::vector<std::string> average_paths(const std::vector<std::string>& paths, int forced,
-                                       std::ostream& diag = std::cout,
-                                       ProgressSink* sink = nullptr);
+                                       std::ostream& diag = std::cout, ProgressSink* sink = nullptr,
+                                       int jobs = 1);
 
 // average_paths() over every ticked file entry of `listing` (group headers skipped), in listing
 // order. Nothing when no file entry is ticked.

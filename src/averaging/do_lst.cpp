@@ -2,10 +2,19 @@
 // of a session listing.
 #include "averaging/averaging.hpp"
 
+#include <atomic>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <sstream>
+#include <thread>
+
 namespace averaging {
 
-std::vector<FileReport> average_files(const std::vector<std::string>& paths, int forced,
-                                      std::ostream& diag, ProgressSink* sink) {
+namespace {
+
+std::vector<FileReport> average_in_turn(const std::vector<std::string>& paths, int forced,
+                                        std::ostream& diag, ProgressSink* sink) {
     std::vector<FileReport> reports;
     const int total = static_cast<int>(paths.size());
     for (int done = 0; done < total; ++done) {
@@ -15,6 +24,70 @@ std::vector<FileReport> average_files(const std::vector<std::string>& paths, int
         reports.push_back(average_file(path, forced, diag));
     }
     return reports;
+}
+
+// One file's outcome on a worker thread, kept until its turn comes: its report, its diagnostics
+// and what it threw.
+struct Outcome {
+    FileReport report;
+    std::string diag;
+    std::exception_ptr error;
+    bool done = false;
+};
+
+// Workers take the next file as they finish one; this thread hands out the results in the order
+// given, so diagnostics and progress come file by file as they would on one thread.
+std::vector<FileReport> average_on_threads(const std::vector<std::string>& paths, int forced,
+                                           std::ostream& diag, ProgressSink* sink, int jobs) {
+    std::vector<Outcome> outcomes(paths.size());
+    std::atomic<std::size_t> next{0};
+    std::mutex mutex;
+    std::condition_variable finished;
+    const auto work = [&] {
+        for (std::size_t i = next++; i < paths.size(); i = next++) {
+            Outcome outcome;
+            std::ostringstream text;
+            try {
+                outcome.report = average_file(paths[i], forced, text);
+            } catch (...) {
+                outcome.error = std::current_exception();
+            }
+            outcome.diag = text.str();
+            outcome.done = true;
+            const std::lock_guard<std::mutex> lock(mutex);
+            outcomes[i] = std::move(outcome);
+            finished.notify_all();
+        }
+    };
+    std::vector<std::jthread> workers;
+    for (int w = 0; w < jobs && static_cast<std::size_t>(w) < paths.size(); ++w)
+        workers.emplace_back(work);
+
+    std::vector<FileReport> reports;
+    const int total = static_cast<int>(paths.size());
+    for (int done = 0; done < total; ++done) {
+        const auto i = static_cast<std::size_t>(done);
+        if (sink != nullptr)
+            sink->newstatus(paths[i], done, total);
+        std::unique_lock<std::mutex> lock(mutex);
+        finished.wait(lock, [&] { return outcomes[i].done; });
+        diag << outcomes[i].diag;
+        if (outcomes[i].error) {
+            next = paths.size(); // the workers stop after the file they hold
+            std::rethrow_exception(outcomes[i].error);
+        }
+        reports.push_back(std::move(outcomes[i].report));
+    }
+    return reports;
+}
+
+} // namespace
+
+std::vector<FileReport> average_files(const std::vector<std::string>& paths, int forced,
+                                      std::ostream& diag, ProgressSink* sink, int jobs) {
+    if (jobs <= 1 || paths.size() <= 1)
+        return average_in_turn(paths, forced, diag, sink);
+    return average_on_threads(paths, forced, diag, sink, jobs);
 }
 
 std::vector<std::string> report_lines(const std::vector<FileReport>& reports) {
@@ -27,8 +100,8 @@ std::vector<std::string> report_lines(const std::vector<FileReport>& reports) {
 }
 
 std::vector<std::string> average_paths(const std::vector<std::string>& paths, int forced,
-                                       std::ostream& diag, ProgressSink* sink) {
-    return report_lines(average_files(paths, forced, diag, sink));
+                                       std::ostream& diag, ProgressSink* sink, int jobs) {
+    return report_lines(average_files(paths, forced, diag, sink, jobs));
 }
 
 std::optional<std::vector<std::string>> do_lst(const picker::Listing& listing, ProgressSink* sink,

@@ -1,18 +1,24 @@
-// tamrel-avg report [-t N] [--csv] FILE...: the averaging report of the given raw files.
+// tamrel-avg report [-t N] [--csv] [-j N] FILE...: the averaging report of the given raw files.
 #include "averaging/averaging.hpp"
 #include "cli/commands.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 #include <memory>
+#include <thread>
 
 namespace cli {
 
 namespace {
 
+// The cores the machine reports, at least one.
+int cores() { return std::max(1, static_cast<int>(std::thread::hardware_concurrency())); }
+
 struct ReportOptions {
     int threshold = 0;
     bool csv = false;
+    int jobs = cores();
     std::vector<std::string> files;
 };
 
@@ -49,20 +55,21 @@ void print_csv_rows(const std::string& path, const averaging::FileReport& report
 void print_csv(const ReportOptions& options) {
     std::cout << "file,date,threshold_source,threshold,period,T,B,TBR,Raw,sd,TotalT,TotalB,"
                  "TotalTBR,tcnt,bcnt,samp,admitted,artifacts\n";
-    for (const std::string& path : options.files) {
-        const averaging::FileReport report =
-            averaging::average_file(path, options.threshold, std::cerr);
+    const std::vector<averaging::FileReport> reports = averaging::average_files(
+        options.files, options.threshold, std::cerr, nullptr, options.jobs);
+    for (std::size_t i = 0; i < reports.size(); ++i) {
+        const averaging::FileReport& report = reports[i];
         // A file without period rows says why on standard error, in the report's own words.
         if (report.status != averaging::DATA_AVERAGED)
             std::cerr << "tamrel-avg: " << report.lines.front() << ": " << report.lines.back()
                       << '\n';
-        print_csv_rows(path, report);
+        print_csv_rows(options.files[i], report);
     }
 }
 
 void print_report(const ReportOptions& options) {
-    for (const std::string& line :
-         averaging::average_paths(options.files, options.threshold, std::cerr))
+    for (const std::string& line : averaging::average_paths(options.files, options.threshold,
+                                                            std::cerr, nullptr, options.jobs))
         std::cout << line << '\n';
 }
 
@@ -77,6 +84,11 @@ void add_report(CLI::App& app, int& status) {
                      "forced artifact threshold in p-p microvolts; 0 uses each session's own")
         ->check(CLI::NonNegativeNumber);
     command->add_flag("--csv", options->csv, "one CSV row per period instead of the report");
+    command
+        ->add_option("-j,--jobs", options->jobs,
+                     "files averaged at once (default: the number of cores); the output is the "
+                     "same for every number")
+        ->check(CLI::PositiveNumber);
     command->add_option("FILE", options->files, "raw recording files")->required();
     command->callback([options, &status] {
         if (options->csv)

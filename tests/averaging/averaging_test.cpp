@@ -313,3 +313,34 @@ TEST(BatchRun, NothingTickedGivesNoValue) {
     EXPECT_FALSE(averaging::do_lst({}, &sink, 0));
     EXPECT_TRUE(sink.calls.empty());
 }
+
+// Averaging on several threads must give what one thread gives, in the same order: reports,
+// diagnostics file by file, and progress calls.
+TEST(BatchRun, ThreadsGiveTheSameReportsDiagnosticsAndProgress) {
+    testsupport::TempFolder folder;
+    std::vector<std::string> paths;
+    for (int i = 0; i < 12; ++i) {
+        Streams streams(static_cast<std::size_t>(10 + i) * 256,
+                        static_cast<std::int16_t>(900 + 37 * i));
+        streams.beta.resize(streams.beta.size() - 300); // each file says its period runs past
+        const std::string raw = folder / ("S" + std::to_string(i) + ".RAW");
+        testsupport::write_file(raw, synth::build_raw(raw_content(streams)).bytes);
+        if (i % 5 != 4) // every fifth has no summary file
+            testsupport::write_file(folder / ("S" + std::to_string(i) + ".SUM"),
+                                    sum_file(10 + i, {{0, 6000}}, {{1, 3}, {6, 20}}));
+        paths.push_back(raw);
+    }
+    paths.push_back(folder / "missing.RAW");
+
+    const auto run = [&](int jobs) {
+        std::ostringstream diag;
+        RecordingSink sink;
+        const auto reports = averaging::average_files(paths, 0, diag, &sink, jobs);
+        return std::make_tuple(averaging::report_lines(reports), diag.str(), sink.calls);
+    };
+    const auto one = run(1);
+    ASSERT_EQ(std::get<2>(one).size(), paths.size());
+    ASSERT_NE(std::get<1>(one).find(paths[11]), std::string::npos);
+    for (const int jobs : {2, 3, 16})
+        EXPECT_EQ(run(jobs), one) << jobs << " threads";
+}

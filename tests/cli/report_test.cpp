@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <sstream>
 
@@ -113,4 +114,36 @@ TEST(TamrelAvgReport, ForcedThresholdCsvAndFailures) {
                                                  {"report", "-t", "-5", raw},
                                                  {"report", "-t", "x", raw}})
         EXPECT_EQ(run_program(TAMREL_AVG, args).status, 2) << args.back();
+}
+
+// Every raw file of the demo suite, and one missing, on one thread and on several: the same
+// bytes on both outputs, in the order given. A count of 0 is bad usage.
+TEST(TamrelAvgReport, JobsGiveTheSameOutputAsOneThread) {
+    testsupport::TempFolder folder;
+    ASSERT_EQ(run_program(TAMREL_DEMO, {folder / "suite"}).status, 0);
+    std::vector<std::string> files;
+    for (const auto& entry :
+         std::filesystem::recursive_directory_iterator(folder.path() / "suite/Clients"))
+        if (is_raw(entry.path().string()))
+            files.push_back(entry.path().string());
+    std::sort(files.begin(), files.end());
+    files.insert(files.begin() + 1, folder / "missing.RAW");
+    ASSERT_GE(files.size(), 5u);
+    for (const std::string mode : {"text", "--csv"}) {
+        const auto run = [&](const std::string& jobs) {
+            std::vector<std::string> args = {"report", "-j", jobs};
+            if (mode == "--csv")
+                args.push_back(mode);
+            args.insert(args.end(), files.begin(), files.end());
+            return run_program(TAMREL_AVG, args);
+        };
+        const auto one = run("1");
+        for (const std::string jobs : {"2", "7"}) {
+            const auto many = run(jobs);
+            EXPECT_EQ(many.status, one.status) << mode << " -j " << jobs;
+            EXPECT_EQ(many.output, one.output) << mode << " -j " << jobs;
+            EXPECT_EQ(many.errors, one.errors) << mode << " -j " << jobs;
+        }
+    }
+    EXPECT_EQ(run_program(TAMREL_AVG, {"report", "-j", "0", files[0]}).status, 2);
 }
