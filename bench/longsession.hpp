@@ -1,5 +1,6 @@
-// A 90-minute session (1,382,400 frames per stream) written as a raw file with amplitude streams
-// 0 to 3 and its summary file, shared by the averaging benchmark and the whole-process timing.
+// Sessions written as a raw file with amplitude streams 0 to 3 and a summary file with a period
+// every 320 seconds: the 90-minute session (1,382,400 frames per stream) of the averaging
+// benchmark and the whole-process timing, and the shorter sessions of the batch timing.
 #pragma once
 
 #include "synth/rawbuilder.hpp"
@@ -7,17 +8,20 @@
 
 #include <filesystem>
 #include <fstream>
+#include <string>
 
 namespace bench {
 
 constexpr int SECONDS = 90 * 60;
-constexpr std::size_t FRAMES = SECONDS * 256;
 
-// Writes <folder>/LONG.RAW and <folder>/LONG.SUM; returns the raw file's path.
-inline std::filesystem::path write_long_session(const std::filesystem::path& folder) {
+// Writes <folder>/<name>.RAW and <folder>/<name>.SUM, `seconds` long; returns the raw file's
+// path.
+inline std::filesystem::path write_session(const std::filesystem::path& folder,
+                                           const std::string& name, int seconds) {
+    const std::size_t frames = static_cast<std::size_t>(seconds) * 256;
     synth::RawContent raw;
-    raw.streams.assign(4, std::vector<std::int16_t>(FRAMES));
-    for (std::size_t f = 0; f < FRAMES; ++f) {
+    raw.streams.assign(4, std::vector<std::int16_t>(frames));
+    for (std::size_t f = 0; f < frames; ++f) {
         // Raw amplitude 20 to 60 microvolts with an artifact burst now and then.
         raw.streams[0][f] =
             static_cast<std::int16_t>(2000 + f * 7919 % 4001 + (f % 30011 < 90 ? 6000 : 0));
@@ -26,14 +30,19 @@ inline std::filesystem::path write_long_session(const std::filesystem::path& fol
         raw.streams[3][f] = static_cast<std::int16_t>(f % 977 == 0 ? 0 : 400 + f * 13 % 300);
     }
     synth::sum::SessionSpec plan;
-    plan.seconds = SECONDS;
+    plan.seconds = seconds;
     plan.periods.clear();
-    for (int start = 10; start + 300 < SECONDS - 20; start += 320)
+    for (int start = 10; start + 300 < seconds - 20; start += 320)
         plan.periods.emplace_back(start, 300);
-    const auto path = folder / "LONG.RAW";
+    const auto path = folder / (name + ".RAW");
     std::ofstream(path, std::ios::binary) << synth::build_raw(raw).bytes;
-    std::ofstream(folder / "LONG.SUM", std::ios::binary) << synth::sum::session(plan);
+    std::ofstream(folder / (name + ".SUM"), std::ios::binary) << synth::sum::session(plan);
     return path;
+}
+
+// Writes <folder>/LONG.RAW and <folder>/LONG.SUM, 90 minutes long.
+inline std::filesystem::path write_long_session(const std::filesystem::path& folder) {
+    return write_session(folder, "LONG", SECONDS);
 }
 
 } // namespace bench

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <system_error>
 
 namespace averaging {
@@ -45,24 +46,79 @@ std::string summary_path_for(const std::string& path) {
     return path.substr(0, dot) + ".SUM";
 }
 
-// One amplitude stream as stored; values are converted as they are used.
-struct Stream {
-    std::string bytes;
+// Frames of one stream held at a time: 32 KiB, reused from window to window.
+constexpr std::size_t WINDOW_FRAMES = 16384;
+
+// One amplitude stream, read from the file a window of frames at a time as the loops reach them,
+// each value converted as it is used: a 90-minute session costs three small buffers, not three
+// copies of its streams.
+class Stream {
+  public:
+    Stream() = default; // a stream without frames
+    Stream(const platform::ReadOnlyFile& file, std::uint64_t offset, std::size_t frames)
+        : length(frames), file_(&file), offset_(offset) {}
+
     std::size_t length = 0;
-    double at(std::size_t frame) const { return bytes::i16le_at(bytes, 2 * frame) * 0.01; }
+
+    // The stored values of frames [frame, frame + count), which must lie below `length`;
+    // `count` at most WINDOW_FRAMES. Valid until the next call.
+    std::string_view span(std::size_t frame, std::size_t count) {
+        if (frame < first_ || frame + count > first_ + held_)
+            refill(frame);
+        return std::string_view(window_).substr(2 * (frame - first_), 2 * count);
+    }
+
+    // True when the file ended inside a window: it shrank while it was read.
+    bool cut() const { return cut_; }
+
+  private:
+    void refill(std::size_t frame) {
+        window_.resize(2 * WINDOW_FRAMES);
+        first_ = frame;
+        held_ = std::min(WINDOW_FRAMES, length - frame);
+        const std::size_t wanted = 2 * held_;
+        if (file_->read_at(offset_ + 2 * frame, window_.data(), wanted) < wanted) {
+            cut_ = true;
+            std::fill(window_.begin(), window_.end(), '\0');
+        }
+    }
+
+    const platform::ReadOnlyFile* file_ = nullptr;
+    std::uint64_t offset_ = 0;
+    std::string window_;
+    std::size_t first_ = 0, held_ = 0; // the window holds frames [first_, first_ + held_)
+    bool cut_ = false;
 };
 
-// A stream that cannot be read, or whose file ends before its announced values, has no frames.
-Stream read_stream(rawfile::RawFile& raw, int stream) {
-    auto block = raw.ampl(stream);
-    if (!block || block->bytes.size() / 2 < block->count)
+// The value in microvolts of the i-th frame of a span.
+double value_at(std::string_view span, std::size_t i) {
+    return bytes::i16le_at(span, 2 * i) * 0.01;
+}
+
+// A stream that cannot be found, or whose file ends before its announced values, has no frames.
+Stream open_stream(rawfile::RawFile& raw, int stream) {
+    const auto area = raw.ampl_area(stream);
+    const auto size = raw.file().size();
+    if (!area || !size || *size < area->samples_offset + 2 * std::uint64_t{area->count})
         return {};
-    return {std::move(block->bytes), block->count};
+    return Stream(raw.file(), area->samples_offset, area->count);
 }
 
 struct Streams {
     Stream raw, theta, beta;
 };
+
+// Streams the file ended inside while they were read become streams without frames, as they
+// would have been had the file been that short when it was opened. True when there were any.
+bool drop_cut_streams(Streams& s) {
+    bool dropped = false;
+    for (Stream* stream : {&s.raw, &s.theta, &s.beta})
+        if (stream->cut()) {
+            *stream = Stream();
+            dropped = true;
+        }
+    return dropped;
+}
 
 // The threshold in force at a frame, looked up once per second.
 class FrameThreshold {
@@ -94,7 +150,7 @@ double ratio_squared(double a, double b) {
 }
 
 // Averages frames [first, end) of one period. `end` must lie within all three streams.
-PeriodFigures average_frames(const Streams& s, std::size_t first, std::size_t end,
+PeriodFigures average_frames(Streams& s, std::size_t first, std::size_t end,
                              FrameThreshold& threshold) {
     PeriodFigures p;
     double theta_total = 0, beta_total = 0, raw_total = 0, theta_sum = 0, beta_sum = 0;
@@ -107,8 +163,12 @@ PeriodFigures average_frames(const Streams& s, std::size_t first, std::size_t en
         const double limit = threshold.at(f);
         const std::size_t second_end =
             std::min(end, (f / FRAMES_PER_SECOND + 1) * FRAMES_PER_SECOND);
-        for (; f < second_end; ++f) {
-            const double theta = s.theta.at(f), beta = s.beta.at(f), raw = s.raw.at(f);
+        const std::size_t count = second_end - f;
+        const std::string_view thetas = s.theta.span(f, count), betas = s.beta.span(f, count),
+                               raws = s.raw.span(f, count);
+        for (std::size_t i = 0; i < count; ++i, ++f) {
+            const double theta = value_at(thetas, i), beta = value_at(betas, i),
+                         raw = value_at(raws, i);
             theta_total += theta;
             beta_total += beta;
             raw_total += raw;
@@ -142,9 +202,17 @@ PeriodFigures average_frames(const Streams& s, std::size_t first, std::size_t en
     p.TotalTBR = ratio_squared(p.TotalT, p.TotalB);
     if (p.samp > 1) {
         double squares = 0;
-        for (std::size_t f = first; f < end; ++f) {
-            const double d = p.Raw - s.raw.at(f);
-            squares += d * d;
+        for (std::size_t f = first; f < end;) {
+            const std::size_t count = std::min(end - f, WINDOW_FRAMES);
+            const std::string_view raws = s.raw.span(f, count);
+            // A local sum the compiler keeps in a register across the window; adding into
+            // `squares`, which lives across the window's read, went through memory every frame.
+            double sum = squares;
+            for (std::size_t i = 0; i < count; ++i, ++f) {
+                const double d = p.Raw - value_at(raws, i);
+                sum += d * d;
+            }
+            squares = sum;
         }
         p.sd = std::sqrt(squares / (p.samp - 1));
     }
@@ -167,7 +235,7 @@ std::pair<std::size_t, std::size_t> frame_range(const summary::Per& per) {
     return {static_cast<std::size_t>(first), static_cast<std::size_t>(std::max(0LL, last + 1))};
 }
 
-PeriodFigures average_period(const Streams& s, const summary::Per& per, FrameThreshold& threshold,
+PeriodFigures average_period(Streams& s, const summary::Per& per, FrameThreshold& threshold,
                              const std::string& path, std::ostream& diag) {
     auto [first, end] = frame_range(per);
     const std::size_t available = std::min({s.raw.length, s.theta.length, s.beta.length});
@@ -180,6 +248,16 @@ PeriodFigures average_period(const Streams& s, const summary::Per& per, FrameThr
     PeriodFigures p = average_frames(s, first, end, threshold);
     p.period_number = per.period_number;
     return p;
+}
+
+std::vector<PeriodFigures> average_periods(Streams& s, const summary::SumFile& sum,
+                                           const ThreshList& list, int forced,
+                                           const std::string& path, std::ostream& diag) {
+    FrameThreshold threshold(list, forced);
+    std::vector<PeriodFigures> periods;
+    for (const summary::Per& per : sum.per)
+        periods.push_back(average_period(s, per, threshold, path, diag));
+    return periods;
 }
 
 std::string threshold_line(const summary::SumFile& sum, const ThreshList& list, int forced) {
@@ -279,15 +357,16 @@ FileReport average_file(const std::string& path, int forced, std::ostream& diag)
     }
     report.lines.push_back(threshold_line(*sum, list, forced));
 
-    Streams streams;
-    streams.raw = read_stream(*raw, 0);
-    streams.theta = read_stream(*raw, 2);
-    streams.beta = read_stream(*raw, 3);
-    FrameThreshold threshold(list, forced);
-    for (const summary::Per& per : sum->per) {
-        report.periods.push_back(average_period(streams, per, threshold, path, diag));
-        report.lines.push_back(period_line(report.periods.back()));
+    Streams streams{open_stream(*raw, 0), open_stream(*raw, 2), open_stream(*raw, 3)};
+    std::ostringstream said;
+    report.periods = average_periods(streams, *sum, list, forced, path, said);
+    while (drop_cut_streams(streams)) {
+        said.str("");
+        report.periods = average_periods(streams, *sum, list, forced, path, said);
     }
+    diag << said.str();
+    for (const PeriodFigures& p : report.periods)
+        report.lines.push_back(period_line(p));
     return report;
 }
 

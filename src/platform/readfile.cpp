@@ -85,37 +85,65 @@ std::optional<std::uint64_t> ReadOnlyFile::size() const {
 #endif
 
 std::uint64_t PositionedBuf::here() const {
-    return end_of_buffer_ - static_cast<std::uint64_t>(egptr() - gptr());
+    return window_start_ + static_cast<std::uint64_t>(gptr() - eback());
 }
 
 void PositionedBuf::jump(std::uint64_t position) {
-    end_of_buffer_ = position;
-    setg(small_, small_, small_);
+    const std::uint64_t held = static_cast<std::uint64_t>(egptr() - eback());
+    if (position >= window_start_ && position - window_start_ <= held) {
+        setg(eback(), eback() + (position - window_start_), egptr());
+        return;
+    }
+    window_start_ = position;
+    setg(window_.data(), window_.data(), window_.data());
+}
+
+bool PositionedBuf::refill() {
+    window_.resize(WINDOW);
+    window_start_ = here();
+    const std::size_t got = file_.read_at(window_start_, window_.data(), WINDOW);
+    setg(window_.data(), window_.data(), window_.data() + got);
+    return got != 0;
+}
+
+int PositionedBuf::sync() {
+    window_start_ = here();
+    setg(window_.data(), window_.data(), window_.data());
+    return 0;
 }
 
 PositionedBuf::int_type PositionedBuf::underflow() {
     if (gptr() < egptr())
         return traits_type::to_int_type(*gptr());
-    const std::size_t got = file_.read_at(end_of_buffer_, small_, sizeof small_);
-    if (got == 0)
+    if (!refill())
         return traits_type::eof();
-    end_of_buffer_ += got;
-    setg(small_, small_, small_ + got);
     return traits_type::to_int_type(*gptr());
 }
 
 std::streamsize PositionedBuf::xsgetn(char_type* into, std::streamsize count) {
-    if (count <= 0)
-        return 0;
-    // Bytes still buffered first, then the rest straight from the file.
-    const std::streamsize buffered = std::min<std::streamsize>(count, egptr() - gptr());
-    std::copy(gptr(), gptr() + buffered, into);
-    gbump(static_cast<int>(buffered));
-    const std::uint64_t from = here();
-    const std::size_t got =
-        file_.read_at(from, into + buffered, static_cast<std::size_t>(count - buffered));
-    jump(from + got);
-    return buffered + static_cast<std::streamsize>(got);
+    std::streamsize done = 0;
+    while (done < count) {
+        const std::streamsize held = std::min<std::streamsize>(count - done, egptr() - gptr());
+        if (held > 0) {
+            std::copy(gptr(), gptr() + held, into + done);
+            setg(eback(), gptr() + held, egptr());
+            done += held;
+            continue;
+        }
+        const auto left = static_cast<std::size_t>(count - done);
+        if (left >= WINDOW) {
+            // Large reads bypass the window.
+            const std::uint64_t from = here();
+            const std::size_t got = file_.read_at(from, into + done, left);
+            done += static_cast<std::streamsize>(got);
+            window_start_ = from + got;
+            setg(window_.data(), window_.data(), window_.data());
+            break;
+        }
+        if (!refill())
+            break;
+    }
+    return done;
 }
 
 PositionedBuf::pos_type PositionedBuf::seekoff(off_type offset, std::ios_base::seekdir dir,
@@ -134,9 +162,7 @@ PositionedBuf::pos_type PositionedBuf::seekoff(off_type offset, std::ios_base::s
     const std::int64_t target = base + offset;
     if (target < 0)
         return pos_type(off_type(-1));
-    // A plain position query keeps the buffered bytes.
-    if (dir != std::ios_base::cur || offset != 0)
-        jump(static_cast<std::uint64_t>(target));
+    jump(static_cast<std::uint64_t>(target));
     return pos_type(target);
 }
 

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <streambuf>
+#include <string>
 
 namespace platform {
 
@@ -38,8 +39,10 @@ class ReadOnlyFile {
 #endif
 };
 
-// A stream buffer over a ReadOnlyFile: a seek only moves the position, and a read of a block goes
-// straight from the file into the caller's memory. Single characters come through a small buffer.
+// A stream buffer over a ReadOnlyFile. Small reads are served from a window of the file read
+// with one positioned read, and a seek that lands inside the window keeps it: walking the block
+// heads of a file costs one read per window, not one per head. Reads larger than the window go
+// straight from the file into the caller's memory.
 class PositionedBuf : public std::streambuf {
   public:
     explicit PositionedBuf(const ReadOnlyFile& file) : file_(file) {}
@@ -50,15 +53,22 @@ class PositionedBuf : public std::streambuf {
     pos_type seekoff(off_type offset, std::ios_base::seekdir dir,
                      std::ios_base::openmode which) override;
     pos_type seekpos(pos_type position, std::ios_base::openmode which) override;
+    // Drops the window, so that the next read sees the file as it is now.
+    int sync() override;
 
   private:
+    static constexpr std::size_t WINDOW = 16384;
+
     // The file position of the next byte handed out.
     std::uint64_t here() const;
+    // Moves to `position`, keeping the window when it holds that position.
     void jump(std::uint64_t position);
+    // Reads the window at the current position; false at the end of the file.
+    bool refill();
 
     const ReadOnlyFile& file_;
-    std::uint64_t end_of_buffer_ = 0; // the file position just after the buffered bytes
-    char small_[64];
+    std::uint64_t window_start_ = 0; // the file position of the window's first byte
+    std::string window_;
 };
 
 // An input stream over a file opened read-only with positioned reads; `is_open()` tells whether

@@ -24,7 +24,15 @@ std::optional<FieldValue> RawFile::field(std::string_view name) const {
 std::optional<AmplBlock> RawFile::ampl(int stream) {
     if (stream < 0 || !ampl_start_)
         return std::nullopt;
+    input_->sync();
     return read_ampl_block(*input_, *ampl_start_, stream);
+}
+
+std::optional<AmplArea> RawFile::ampl_area(int stream) {
+    if (stream < 0 || !ampl_start_)
+        return std::nullopt;
+    input_->sync();
+    return find_ampl_block(*input_, *ampl_start_, stream);
 }
 
 } // namespace rawfile

@@ -28,9 +28,16 @@ class RawFile {
     // A field, as rawheaderfield() gives it.
     std::optional<FieldValue> field(std::string_view name) const;
 
-    // An amplitude stream's block, as rawreadampl() gives it. A file that shrank since it was
-    // opened gives a block cut where the file now ends.
+    // An amplitude stream's block, as rawreadampl() gives it, read from the file as it is now: a
+    // file that shrank since it was opened gives a block cut where the file now ends.
     std::optional<AmplBlock> ampl(int stream);
+
+    // Where an amplitude stream's values lie, for readers that take them a window at a time
+    // from file() rather than all at once; nothing where ampl() gives nothing.
+    std::optional<AmplArea> ampl_area(int stream);
+
+    // The file itself, for positioned reads.
+    const platform::ReadOnlyFile& file() const { return input_->file(); }
 
   private:
     explicit RawFile(std::unique_ptr<platform::FileInput> input);

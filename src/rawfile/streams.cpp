@@ -58,36 +58,42 @@ std::optional<std::uint32_t> ampl_chain_start(std::string_view fixed, int prt) {
     return start;
 }
 
-std::optional<AmplBlock> read_ampl_block(std::istream& in, std::uint32_t start, int stream,
-                                         bool countonly, int prt) {
+std::optional<AmplArea> find_ampl_block(std::istream& in, std::uint32_t start, int stream,
+                                        int prt) {
     // Walk to the stream's block; a chain that ends or comes back to a block it passed has no
     // more streams than the blocks it passed.
     int passed = 0;
-    std::uint32_t offset = 0;
-    std::optional<DBFMT> head;
+    std::optional<AmplArea> area;
     const ChainEnd end = walk_chain(in, start, ChainKind::data, [&](const ChainBlock& found) {
         if (passed++ < stream)
             return true;
-        offset = found.offset;
-        head = unpack_dbfmt(found.head);
+        const DBFMT head = *unpack_dbfmt(found.head);
+        area = AmplArea{found.offset, std::uint64_t{found.offset} + DBFMT_SIZE,
+                        head.length >= DBFMT_SIZE ? (head.length - DBFMT_SIZE) / 2 : 0, head};
         return false;
     });
-    if (!head) {
-        if (end == ChainEnd::cut_short)
-            say(prt, passed < stream ? "error skipping ampl headr block"
-                                     : "error reading ampl headr block");
+    if (!area && end == ChainEnd::cut_short)
+        say(prt, passed < stream ? "error skipping ampl headr block"
+                                 : "error reading ampl headr block");
+    return area;
+}
+
+std::optional<AmplBlock> read_ampl_block(std::istream& in, std::uint32_t start, int stream,
+                                         bool countonly, int prt) {
+    const auto area = find_ampl_block(in, start, stream, prt);
+    if (!area)
         return std::nullopt;
-    }
     AmplBlock block;
-    block.count = head->length >= DBFMT_SIZE ? (head->length - DBFMT_SIZE) / 2 : 0;
+    block.count = area->count;
     const std::size_t wanted =
         countonly ? std::min<std::size_t>(block.count, 1) * 2 : block.count * 2;
     block.bytes = read_upto(in, wanted);
     if (prt != 0) {
-        say(prt, "(rawreadampl) " + num(head->length) + " " + num(head->typecode) + " " +
-                     num(head->datacode) + " " + num(head->timestamp) + " " +
-                     num(head->nextoffset) + " " + num(block.count) + " 2 " + num(wanted) + " " +
-                     num(offset) + " " + num(position(in).value_or(0)));
+        const DBFMT& head = area->head;
+        say(prt, "(rawreadampl) " + num(head.length) + " " + num(head.typecode) + " " +
+                     num(head.datacode) + " " + num(head.timestamp) + " " +
+                     num(head.nextoffset) + " " + num(block.count) + " 2 " + num(wanted) + " " +
+                     num(area->block_offset) + " " + num(position(in).value_or(0)));
         if (prt >= 2)
             say(prt, "seg load " + num(block.bytes.size()));
     }

@@ -3,6 +3,8 @@
 // position where their last read ended; none closes the file.
 #pragma once
 
+#include "rawfile/layout.hpp"
+
 #include <cstdint>
 #include <istream>
 #include <optional>
@@ -31,6 +33,21 @@ std::optional<AmplBlock> rawreadampl(std::istream& in, int stream, bool countonl
 // The offset of the first amplitude block as the file's first bytes (up to FIXED_PART_SIZE of
 // them) give it, or nothing when rawreadampl() would give no stream for that reason.
 std::optional<std::uint32_t> ampl_chain_start(std::string_view fixed, int prt = 0);
+
+// Where an amplitude stream's values lie: its block's offset, the offset of its sample area, the
+// number of values the block announces, and the block's head.
+struct AmplArea {
+    std::uint32_t block_offset = 0;
+    std::uint64_t samples_offset = 0;
+    std::size_t count = 0;
+    DBFMT head;
+};
+
+// The area of stream `stream` in the chain that starts at `start`, found without reading any
+// values; nothing when the chain has no such block (told at `prt` when a head cannot be read).
+// Leaves the file just after the block's head.
+std::optional<AmplArea> find_ampl_block(std::istream& in, std::uint32_t start, int stream,
+                                        int prt = 0);
 
 // rawreadampl() of a file whose first amplitude block is at `start`.
 std::optional<AmplBlock> read_ampl_block(std::istream& in, std::uint32_t start, int stream,

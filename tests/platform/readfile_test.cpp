@@ -66,3 +66,16 @@ TEST(ReadOnlyFile, AFileThatShrinksGivesShortReads) {
     EXPECT_EQ(file->read_at(5000, buf.data(), 10), 0u);
     EXPECT_EQ(file->size(), 100u);
 }
+
+TEST(FileInput, AfterSyncReadsSeeTheFileAsItIsNow) {
+    testsupport::TempFolder folder;
+    write_file(folder / "f.bin", std::string(100, 'x'));
+    platform::FileInput file(folder.path() / "f.bin");
+    char buf[10];
+    ASSERT_TRUE(file.read(buf, 10));
+    std::filesystem::resize_file(folder.path() / "f.bin", 5);
+    file.sync();
+    file.seekg(0);
+    file.read(buf, 10);
+    EXPECT_EQ(file.gcount(), 5);
+}
