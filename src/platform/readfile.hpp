@@ -57,7 +57,7 @@ class PositionedBuf : public std::streambuf {
     int sync() override;
 
   private:
-    static constexpr std::size_t WINDOW = 16384;
+    static constexpr std::size_t WINDOW = 65536;
 
     // The file position of the next byte handed out.
     std::uint64_t here() const;

@@ -4,6 +4,7 @@
 #include "summary/sumfile.hpp"
 
 #include "platform/bytes.hpp"
+#include "platform/readfile.hpp"
 
 #include <chrono>
 #include <cstdio>
@@ -153,7 +154,8 @@ std::optional<std::string> sumdate_fd(std::istream& in, int prt) {
 }
 
 std::optional<std::string> sumdate(const std::string& pathname, int prt) {
-    std::ifstream in(pathname, std::ios::binary);
+    // Positioned reads: the walk over block heads reads a window, not a buffer per seek.
+    platform::FileInput in(pathname);
     if (!in) {
         say(prt, "unable to open " + pathname);
         return std::nullopt;
