@@ -11,6 +11,7 @@
 #include <QLegendMarker>
 #include <QLineSeries>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -32,6 +33,8 @@ constexpr int START_WIDTH = 1000;
 constexpr int START_HEIGHT = 720;
 // The x axis labels at most this many sessions, so that dates never overlap.
 constexpr int MOST_LABELS = 10;
+// How near the mouse must come to a period's point to show its figures.
+constexpr double HOVER_PIXELS = 8;
 // Half the width of a period's artifact bar, in sessions.
 constexpr double BAR_HALF_WIDTH = 0.05;
 // Room around both plot areas for the axes and the legend: the same on the left and right of
@@ -132,7 +135,7 @@ TrendWindow::TrendWindow(QWidget* parent, trend::Course course, PictureSave save
     setWindowFlag(Qt::WindowMaximizeButtonHint);
     for (const trend::Session& session : course_.sessions)
         for (const trend::PeriodPoint& point : session.periods)
-            hover_texts_.emplace_back(point.x, trend::hover_text(session, point));
+            hover_texts_.push_back(trend::hover_text(session, point));
 
     picture_area_ = new QWidget(this);
     picture_area_->setAutoFillBackground(true);
@@ -147,8 +150,11 @@ TrendWindow::TrendWindow(QWidget* parent, trend::Course course, PictureSave save
 
     build_tbr_chart();
     build_amplitude_chart();
-    picture_layout->addWidget(view_of(tbr_chart_), 5);
-    picture_layout->addWidget(view_of(amplitude_chart_), 4);
+    for (auto [chart, stretch] : {std::pair{tbr_chart_, 5}, std::pair{amplitude_chart_, 4}}) {
+        QChartView* view = view_of(chart);
+        view->viewport()->installEventFilter(this);
+        picture_layout->addWidget(view, stretch);
+    }
 
     if (!course_.left_out.empty()) {
         picture_layout->addWidget(
@@ -221,7 +227,7 @@ void TrendWindow::build_tbr_chart() {
         fit->append(last, course_.fit->intercept + course_.fit->slope * last);
         attach(tbr_chart_, fit, x, y);
     }
-    connect(periods, &QXYSeries::hovered, this, &TrendWindow::show_hover);
+    hoverable_.push_back(periods);
 }
 
 void TrendWindow::build_amplitude_chart() {
@@ -275,21 +281,43 @@ void TrendWindow::build_amplitude_chart() {
     }
     attach(amplitude_chart_, theta, x, y);
     attach(amplitude_chart_, beta, x, y);
-    connect(theta, &QXYSeries::hovered, this, &TrendWindow::show_hover);
-    connect(beta, &QXYSeries::hovered, this, &TrendWindow::show_hover);
+    hoverable_.push_back(theta);
+    hoverable_.push_back(beta);
 }
 
-// Every period has an x of its own: the hovered point's x finds its text.
-void TrendWindow::show_hover(const QPointF& point, bool state) {
-    if (!state || hover_texts_.empty()) {
-        QToolTip::hideText();
-        return;
+// The mouse over a chart: the period point nearest to it, within HOVER_PIXELS, tells its period.
+// Found here rather than by the chart's own hover of a marker, which the lines joining the
+// periods and the fit line over it would take.
+// The chart's own tool-tip event would hide that text again: it is kept from the chart.
+bool TrendWindow::eventFilter(QObject* watched, QEvent* event) {
+    auto* view = qobject_cast<QChartView*>(watched->parent());
+    if (view && event->type() == QEvent::MouseMove)
+        show_hover(view, static_cast<QMouseEvent*>(event)->position());
+    if (view && event->type() == QEvent::ToolTip)
+        return true;
+    return QDialog::eventFilter(watched, event);
+}
+
+void TrendWindow::show_hover(QChartView* view, const QPointF& mouse) {
+    double nearest = HOVER_PIXELS;
+    const std::string* text = nullptr;
+    for (QXYSeries* series : hoverable_) {
+        if (series->chart() != view->chart())
+            continue;
+        for (int i = 0; i < series->count(); ++i) {
+            const QPointF place = view->mapFromScene(
+                view->chart()->mapToScene(view->chart()->mapToPosition(series->at(i), series)));
+            const double distance = QLineF(place, mouse).length();
+            if (distance <= nearest) {
+                nearest = distance;
+                text = &hover_texts_[static_cast<std::size_t>(i)];
+            }
+        }
     }
-    const auto nearest = std::min_element(
-        hover_texts_.begin(), hover_texts_.end(), [&](const auto& a, const auto& b) {
-            return std::abs(a.first - point.x()) < std::abs(b.first - point.x());
-        });
-    QToolTip::showText(QCursor::pos(), text_of(nearest->second), this);
+    if (text)
+        QToolTip::showText(view->viewport()->mapToGlobal(mouse.toPoint()), text_of(*text), view);
+    else
+        QToolTip::hideText();
 }
 
 QImage TrendWindow::picture() const {

@@ -8,9 +8,11 @@
 #include "trend/trend.hpp"
 
 #include <QChart>
+#include <QChartView>
 #include <QDialog>
 #include <QImage>
 #include <QLabel>
+#include <QXYSeries>
 
 #include <string>
 #include <vector>
@@ -37,7 +39,8 @@ class TrendWindow : public QDialog {
   private:
     void build_tbr_chart();
     void build_amplitude_chart();
-    void show_hover(const QPointF& point, bool state);
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void show_hover(QChartView* view, const QPointF& mouse);
     void save();
 
     trend::Course course_;
@@ -46,7 +49,10 @@ class TrendWindow : public QDialog {
     QChart* tbr_chart_ = nullptr;
     QChart* amplitude_chart_ = nullptr;
     QLabel* saved_ = nullptr;
-    std::vector<std::pair<double, std::string>> hover_texts_; // by x, ascending
+    // The series whose points tell their period when hovered; point i of each is period i of
+    // the course, counted over its sessions in order, as are the texts.
+    std::vector<QXYSeries*> hoverable_;
+    std::vector<std::string> hover_texts_;
 };
 
 } // namespace app

@@ -8,12 +8,15 @@
 #include "synth/sumbuilder.hpp"
 #include "tempfolder.hpp"
 
+#include <QApplication>
 #include <QAreaSeries>
 #include <QChartView>
+#include <QHelpEvent>
 #include <QImage>
 #include <QLabel>
 #include <QLineSeries>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QScatterSeries>
@@ -87,6 +90,14 @@ QXYSeries* series_of(QChart* chart, const QString& name) {
         if (series->name() == name)
             return static_cast<QXYSeries*>(series);
     return nullptr;
+}
+
+// The mouse moved over a chart, as the window system tells the chart's viewport. (Offscreen,
+// QTest's moves go to whichever window lies first under the point, not always this one.)
+void move_mouse(QChartView* view, const QPoint& to) {
+    QMouseEvent move(QEvent::MouseMove, to, view->viewport()->mapToGlobal(to), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(view->viewport(), &move);
 }
 
 class TrendChart : public ::testing::Test {
@@ -174,26 +185,33 @@ TEST_F(TrendChart, SeriesHoldTheEnginesFiguresInDateOrder) {
     });
 }
 
-// Qt Charts tells of the point under the mouse by its series' hovered signal; the offscreen
-// platform moves no mouse over chart markers, so the test sends the signal as the chart would.
 TEST_F(TrendChart, HoveringAPointShowsItsPeriod) {
     with_trend_window([&](QDialog&, app::TrendWindow& window) {
-        QXYSeries* periods = series_of(window.tbr_chart(), "TBR per period");
-        QXYSeries* theta = series_of(window.amplitude_chart(), "T (theta)");
-        ASSERT_NE(periods, nullptr);
-        ASSERT_NE(theta, nullptr);
         const auto& p = files[0].periods[1]; // S1's second period, the third point by date
         char figures[64];
         std::snprintf(figures, sizeof figures, "T 8.0   B 4.0   TBR %.2f\n", p.TBR);
         const std::string expected = "2026-09-14 10:00   S1.RAW   period 2\n" +
                                      std::string(figures) + "artifacts 0.0% (0 of " +
                                      std::to_string(p.samp) + " frames)";
-        for (QXYSeries* series : {periods, theta}) {
-            emit series->hovered(series->at(2), true);
-            EXPECT_TRUE(QToolTip::isVisible());
-            EXPECT_EQ(QToolTip::text().toStdString(), expected);
-            emit series->hovered(series->at(2), false);
-            EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 2000));
+        const auto views = window.findChildren<QChartView*>();
+        ASSERT_EQ(views.size(), 2);
+        // The TBR point in the upper chart, and the beta point of the same period in the lower.
+        for (auto [view, name, y] : {std::tuple{views[0], "TBR per period", p.TBR},
+                                     std::tuple{views[1], "B (beta)", p.B}}) {
+            QChart* chart = view->chart();
+            const QPointF at = chart->mapToPosition(QPointF(1.3, y), series_of(chart, name));
+            const QPoint place = view->mapFromScene(chart->mapToScene(at));
+            move_mouse(view, place + QPoint(3, -2));
+            EXPECT_TRUE(QTest::qWaitFor([] { return QToolTip::isVisible(); }, 2000)) << name;
+            // The tool-tip event of a mouse at rest must not take the text away.
+            QHelpEvent rest(QEvent::ToolTip, place, view->viewport()->mapToGlobal(place));
+            QApplication::sendEvent(view->viewport(), &rest);
+            QTest::qWait(500);
+            EXPECT_TRUE(QToolTip::isVisible()) << name;
+            EXPECT_EQ(QToolTip::text().toStdString(), expected) << name;
+            // Away from every point the text goes.
+            move_mouse(view, QPoint(2, 2));
+            EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 2000)) << name;
         }
     });
 }
