@@ -6,7 +6,6 @@
 #include <QBuffer>
 #include <QCategoryAxis>
 #include <QChartView>
-#include <QCursor>
 #include <QHBoxLayout>
 #include <QLegendMarker>
 #include <QLineSeries>

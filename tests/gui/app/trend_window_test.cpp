@@ -19,7 +19,6 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPointer>
-#include <QScatterSeries>
 #include <QTest>
 #include <QToolTip>
 
