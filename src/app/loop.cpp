@@ -43,23 +43,32 @@ Pass one_pass(LoopDialogs& dialogs, const suite::FolderSettings& settings, const
     const auto answer = dialogs.ask_threshold();
     const int forced =
         forced_threshold(answer ? std::optional<std::string_view>(*answer) : std::nullopt);
-    std::optional<ReportLines> lines;
+    std::optional<BatchReport> report;
     {
         const auto busy = dialogs.open_busy();
-        lines = batch(listing, busy.get(), forced);
+        report = batch(listing, busy.get(), forced);
     }
-    if (!lines)
+    if (!report)
         return Pass::go_on;
-    const auto pressed = dialogs.show_result(*lines, [&](const std::string& answer) {
-        return act_on(answer, clientid, *lines, settings);
-    });
+    const Result result{clientid, forced, std::move(*report)};
+    const auto act = [&](const std::string& answer) {
+        return act_on(answer, clientid, result.report.lines, settings);
+    };
+    const auto save_picture = [&](const std::string& png) {
+        return save_numbered(settings.EXPORTPATH, clientid, TREND_PICTURE, png);
+    };
+    const auto pressed = dialogs.show_result(result, act, save_picture);
     return pressed ? Pass::go_on : Pass::end;
 }
 
 } // namespace
 
-std::optional<ReportLines> averaging_batch(const picker::Listing& listing, Busy* busy, int forced) {
-    return averaging::do_lst(listing, busy, forced);
+std::optional<BatchReport> averaging_batch(const picker::Listing& listing, Busy* busy, int forced) {
+    auto files = averaging::average_listing(listing, busy, forced);
+    if (!files)
+        return std::nullopt;
+    ReportLines lines = averaging::report_lines(*files);
+    return BatchReport{std::move(lines), std::move(*files)};
 }
 
 void loop(LoopDialogs& dialogs, const suite::FolderSettings& settings, const BatchRun& batch) {

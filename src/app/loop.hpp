@@ -21,6 +21,23 @@ inline constexpr const char* SELECT_CLIENT_TITLE = "Recompute averages 1.7     S
 // The busy box of a batch run: told the path of each file as the run starts on it.
 using Busy = averaging::ProgressSink;
 
+// A batch run's report: the lines shown and saved, and the per-file figures they were made of.
+struct BatchReport {
+    ReportLines lines;
+    std::vector<averaging::FileReport> files; // one per ticked file, in report order
+};
+
+// What the result dialog shows: whose report, the threshold it was averaged with, the report.
+struct Result {
+    std::string clientid;
+    int forced = 0; // the forced threshold; 0: each session's own
+    BatchReport report;
+};
+
+// Saves a picture of the result (PNG bytes) as the client's next numbered picture in the export
+// folder; answers the file written, or the one that could not be and why.
+using PictureSave = std::function<SaveResult(const std::string& png)>;
+
 // What the pressed button of the result dialog asks for is done while the dialog still shows the
 // report; the answer is the message to show when it failed, or nothing.
 using ResultAction = std::function<std::optional<std::string>(const std::string& answer)>;
@@ -38,17 +55,21 @@ class LoopDialogs {
     // Opens the busy box "Processing files"; it closes when the returned object goes.
     virtual std::unique_ptr<Busy> open_busy() = 0;
     // Shows the report; a pressed button's text is handed to `act` before the dialog goes away,
-    // and returned. Nothing when the user closed the window.
-    virtual std::optional<std::string> show_result(const ReportLines& lines,
-                                                   const ResultAction& act) = 0;
+    // and returned. Nothing when the user closed the window. A picture of the result is saved
+    // through `save_picture`, as often as the user asks, while the report shows.
+    virtual std::optional<std::string> show_result(const Result& result, const ResultAction& act,
+                                                   const PictureSave& save_picture) = 0;
 };
 
 // The batch run: the report of the ticked files of the listing, or nothing when none is ticked.
-using BatchRun = std::function<std::optional<ReportLines>(const picker::Listing& listing,
+using BatchRun = std::function<std::optional<BatchReport>(const picker::Listing& listing,
                                                           Busy* busy, int forced)>;
 
 // The averaging engine's batch run, diagnostics to std::cout.
-std::optional<ReportLines> averaging_batch(const picker::Listing& listing, Busy* busy, int forced);
+std::optional<BatchReport> averaging_batch(const picker::Listing& listing, Busy* busy, int forced);
+
+// The kind of the trend chart's saved pictures: <client id>_NN_trend.png.
+inline constexpr const char* TREND_PICTURE = "trend.png";
 
 // Runs passes until the user chooses no client or closes a result dialog.
 void loop(LoopDialogs& dialogs, const suite::FolderSettings& settings, const BatchRun& batch);

@@ -48,21 +48,24 @@ bool write_all(int fd, const std::string& text) {
 
 } // namespace
 
-std::string report_name(const std::string& folder, const std::string& clientid, int n) {
+std::string numbered_name(const std::string& folder, const std::string& clientid, int n,
+                          const std::string& kind) {
     char number[16];
     std::snprintf(number, sizeof number, "%02d", n);
-    return folder + "/" + clientid + "_" + number + "_avg.txt";
+    return folder + "/" + clientid + "_" + number + "_" + kind;
 }
 
-SaveResult saveit(const std::string& clientid, const ReportLines& lines,
-                  const suite::FolderSettings& settings, int how) {
-    const std::string& folder = how != 0 ? settings.PRINTPATH : settings.EXPORTPATH;
+std::string report_name(const std::string& folder, const std::string& clientid, int n) {
+    return numbered_name(folder, clientid, n, "avg.txt");
+}
+
+SaveResult save_numbered(const std::string& folder, const std::string& clientid,
+                         const std::string& kind, const std::string& bytes) {
     if (!clients::is_safe_clientid(clientid))
-        return {folder + "/" + clientid + "_00_avg.txt",
+        return {numbered_name(folder, clientid, 0, kind),
                 "the client id cannot be part of a file name"};
-    const std::string text = joined(lines);
     for (int n = 0;; ++n) {
-        const std::string name = report_name(folder, clientid, n);
+        const std::string name = numbered_name(folder, clientid, n, kind);
         if (platform::find_path(name))
             continue;
         const std::string path = platform::resolve_path(name).string();
@@ -71,7 +74,7 @@ SaveResult saveit(const std::string& clientid, const ReportLines& lines,
             continue; // taken since the look-up: by another program saving at the same time
         if (fd < 0)
             return {name, std::strerror(errno)};
-        const bool written = write_all(fd, text);
+        const bool written = write_all(fd, bytes);
         const int write_errno = errno;
         const bool closed = ::close(fd) == 0;
         if (written && closed)
@@ -80,6 +83,12 @@ SaveResult saveit(const std::string& clientid, const ReportLines& lines,
         ::unlink(path.c_str());
         return {name, reason};
     }
+}
+
+SaveResult saveit(const std::string& clientid, const ReportLines& lines,
+                  const suite::FolderSettings& settings, int how) {
+    const std::string& folder = how != 0 ? settings.PRINTPATH : settings.EXPORTPATH;
+    return save_numbered(folder, clientid, "avg.txt", joined(lines));
 }
 
 } // namespace app

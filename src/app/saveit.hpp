@@ -1,4 +1,5 @@
-// Saving a report as a numbered text file in the export or the print folder.
+// Saving a report as a numbered text file in the export or the print folder, and any other
+// numbered file of a client (the trend chart's picture) by the same rule.
 #pragma once
 
 #include "suite/settings.hpp"
@@ -18,15 +19,23 @@ struct SaveResult {
     bool ok() const { return error.empty(); }
 };
 
-// The name of report number n: folder + "/" + client id + "_" + n (two digits at least) +
-// "_avg.txt".
+// The name of numbered file n of a kind: folder + "/" + client id + "_" + n (two digits at
+// least) + "_" + kind, e.g. "avg.txt".
+std::string numbered_name(const std::string& folder, const std::string& clientid, int n,
+                          const std::string& kind);
+
+// The name of report number n: numbered_name() of the kind "avg.txt".
 std::string report_name(const std::string& folder, const std::string& clientid, int n);
 
-// Writes `lines` joined by line ends, none after the last, into the first report name of the
-// client under which nothing exists yet (file or folder, any letter case), in PRINTPATH when
-// `how` is not 0, else EXPORTPATH. The file is created exclusively, so a save never replaces
-// anything, also when another program saves at the same moment. A failed write leaves no file.
-// A client id that is not one safe path component is refused.
+// Writes `bytes` into the first numbered name of the kind in `folder` under which nothing
+// exists yet (file or folder, any letter case). The file is created exclusively, so a save never
+// replaces anything, also when another program saves at the same moment. A failed write leaves
+// no file. A client id that is not one safe path component is refused.
+SaveResult save_numbered(const std::string& folder, const std::string& clientid,
+                         const std::string& kind, const std::string& bytes);
+
+// Writes `lines` joined by line ends, none after the last, as the client's next report
+// (save_numbered() of the kind "avg.txt") in PRINTPATH when `how` is not 0, else EXPORTPATH.
 SaveResult saveit(const std::string& clientid, const ReportLines& lines,
                   const suite::FolderSettings& settings, int how);
 

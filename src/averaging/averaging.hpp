@@ -7,6 +7,7 @@
 //       averaged on `jobs` threads.
 //   report_lines(reports) -> the text report of those files.
 //   average_paths(paths, forced, diag, sink, jobs) -> report lines of the given raw files.
+//   average_listing(listing, sink, forced) -> the FileReports of the ticked files, or nothing.
 //   do_lst(listing, sink, forced) -> optional report lines (nothing when no file is ticked).
 //   do_data(path, lines, forced) -> status; appends the file's report lines.
 //   average_file(path, forced) -> FileReport: the same lines plus the figures behind them.
@@ -66,9 +67,11 @@ struct PeriodFigures {
 // One file's averaging: its report lines, and for an averaged file its date and period figures.
 struct FileReport {
     DataStatus status = DATA_AVERAGED;
+    std::string path; // the raw file as given
     std::vector<std::string> lines;
-    std::string datestring;
-    bool forced = false; // the forced threshold applied rather than the session's own
+    std::string datestring; // YYYY-MM-DD
+    std::string timestring; // HH:MM, the session's start
+    bool forced = false;    // the forced threshold applied rather than the session's own
     std::vector<PeriodFigures> periods;
 };
 
@@ -109,6 +112,12 @@ std::vector<std::string> report_lines(const std::vector<FileReport>& reports);
 std::vector<std::string> average_paths(const std::vector<std::string>& paths, int forced,
                                        std::ostream& diag = std::cout, ProgressSink* sink = nullptr,
                                        int jobs = 1);
+
+// average_files() over every ticked file entry of `listing` (group headers skipped), in listing
+// order. Nothing when no file entry is ticked.
+std::optional<std::vector<FileReport>> average_listing(const picker::Listing& listing,
+                                                       ProgressSink* sink, int forced,
+                                                       std::ostream& diag = std::cout);
 
 // average_paths() over every ticked file entry of `listing` (group headers skipped), in listing
 // order. Nothing when no file entry is ticked.

@@ -274,6 +274,7 @@ std::string threshold_line(const summary::SumFile& sum, const ThreshList& list, 
 FileReport failed(const std::string& path, const std::string& message, DataStatus status) {
     FileReport report;
     report.status = status;
+    report.path = path;
     report.lines = {path, message};
     return report;
 }
@@ -341,7 +342,9 @@ FileReport average_file(const std::string& path, int forced, std::ostream& diag)
         return failed(path, "****bad SUM file : " + sumpath->string(), DATA_BAD_SUM);
 
     FileReport report;
+    report.path = path;
     report.datestring = sum->datestring;
+    report.timestring = sum->timestring;
     report.forced = forced != 0;
     report.lines.push_back("===========" + path + "  (" + sum->datestring + ")");
     const ThreshList list = _getthresh(*sum);

@@ -104,15 +104,24 @@ std::vector<std::string> average_paths(const std::vector<std::string>& paths, in
     return report_lines(average_files(paths, forced, diag, sink, jobs));
 }
 
-std::optional<std::vector<std::string>> do_lst(const picker::Listing& listing, ProgressSink* sink,
-                                               int forced, std::ostream& diag) {
+std::optional<std::vector<FileReport>> average_listing(const picker::Listing& listing,
+                                                       ProgressSink* sink, int forced,
+                                                       std::ostream& diag) {
     std::vector<std::string> paths;
     for (const picker::SelectionItem& item : listing)
         if (item.selected != 0 && item.group != 1)
             paths.push_back(item.path);
     if (paths.empty())
         return std::nullopt;
-    return average_paths(paths, forced, diag, sink);
+    return average_files(paths, forced, diag, sink);
+}
+
+std::optional<std::vector<std::string>> do_lst(const picker::Listing& listing, ProgressSink* sink,
+                                               int forced, std::ostream& diag) {
+    const auto reports = average_listing(listing, sink, forced, diag);
+    if (!reports)
+        return std::nullopt;
+    return report_lines(*reports);
 }
 
 } // namespace averaging

@@ -1,8 +1,9 @@
 // tamrel-demo DIR [--seed N]: writes a complete demo suite under DIR: the paths file, a client
 // data folder with a few clients and their sessions (raw recordings with amplitude streams and
-// matching summary files), empty export and print folders, two archived clients and the stages
-// files that make some training-screen layouts available. The same seed gives the same
-// bytes on every system: the values come from std::mt19937 alone, never from a distribution.
+// matching summary files; one client's course of ten sessions with a falling theta/beta ratio),
+// empty export and print folders, two archived clients and the stages files that make some
+// training-screen layouts available. The same seed gives the same bytes on every system: the values
+// come from std::mt19937 alone, never from a distribution.
 #include "synth/clientbuilder.hpp"
 #include "synth/rawbuilder.hpp"
 #include "synth/sumbuilder.hpp"
@@ -41,14 +42,17 @@ struct SessionPlan {
     int change_at = 0;                        // second of a threshold change; 0: none
     std::uint16_t changed_to = 0;             // hundredths
     bool with_summary = true;
+    int theta_drop = 0; // hundredths of a microvolt that training has taken off theta so far
 };
 
-SessionPlan plan_session(std::mt19937& rng, int index) {
+// Session `index` of a client whose sessions lie about `days_apart` days apart.
+SessionPlan plan_session(std::mt19937& rng, int index, int days_apart) {
     SessionPlan plan;
     char name[16];
     std::snprintf(name, sizeof name, "S%03d", index + 1);
     plan.name = name;
-    plan.datecode = FIRST_DAY + static_cast<std::uint32_t>(7 * index + uniform(rng, 0, 3));
+    plan.datecode = FIRST_DAY + static_cast<std::uint32_t>(days_apart * index +
+                                                           uniform(rng, 0, days_apart / 2));
     plan.timecode =
         static_cast<std::uint32_t>(3600 * uniform(rng, 9, 16) + 60 * uniform(rng, 0, 59));
     int second = 10;
@@ -68,8 +72,10 @@ SessionPlan plan_session(std::mt19937& rng, int index) {
 
 // Amplitude streams 0 to 3 in hundredths of a microvolt: raw channel A, alpha, theta and beta.
 // Artifacts are bursts of high raw amplitude (movement, blinks) that also lift theta; the filters
-// give zeros during the first second.
-std::vector<std::vector<std::int16_t>> amplitude_streams(std::mt19937& rng, int seconds) {
+// give zeros during the first second. Training lowers theta by `theta_drop` and lifts beta by a
+// third of it, so the theta/beta ratio falls slowly from session to session.
+std::vector<std::vector<std::int16_t>> amplitude_streams(std::mt19937& rng, int seconds,
+                                                         int theta_drop) {
     const std::size_t frames = static_cast<std::size_t>(seconds) * FRAMES;
     std::vector<std::vector<std::int16_t>> streams(4, std::vector<std::int16_t>(frames));
     std::size_t burst_end = 0;
@@ -81,9 +87,9 @@ std::vector<std::vector<std::int16_t>> amplitude_streams(std::mt19937& rng, int 
         const int raw = 2400 + static_cast<int>(500 * slow) + uniform(rng, -400, 400) +
                         (burst ? uniform(rng, 5000, 12000) : 0);
         const int alpha = 900 + uniform(rng, -200, 200);
-        const int theta = 1100 + static_cast<int>(200 * slow) + uniform(rng, -250, 250) +
-                          (burst ? uniform(rng, 1000, 3000) : 0);
-        const int beta = 520 + uniform(rng, -120, 120);
+        const int theta = 1100 - theta_drop + static_cast<int>(200 * slow) +
+                          uniform(rng, -250, 250) + (burst ? uniform(rng, 1000, 3000) : 0);
+        const int beta = 520 + theta_drop / 3 + uniform(rng, -120, 120);
         const bool warming = f < FRAMES;
         streams[0][f] = static_cast<std::int16_t>(raw);
         streams[1][f] = static_cast<std::int16_t>(warming ? 0 : alpha);
@@ -122,7 +128,7 @@ bool write_session(const fs::path& folder, const SessionPlan& plan, const std::s
     raw.clientcode = id;
     raw.clientname = fullname;
     raw.channels.push_back(eeg_channel(rng, plan.seconds));
-    raw.streams = amplitude_streams(rng, plan.seconds);
+    raw.streams = amplitude_streams(rng, plan.seconds, plan.theta_drop);
     if (!write_bytes(folder / (plan.name + ".RAW"), synth::build_raw(raw).bytes))
         return false;
     if (!plan.with_summary)
@@ -152,8 +158,10 @@ struct DemoClient {
     std::string id;
     std::string fullname;
     std::vector<std::string> protocols;
-    int sessions = 0;
+    int sessions = 0; // per protocol folder
     bool last_without_summary = false;
+    int days_apart = 7;
+    int theta_drop = 0; // hundredths of a microvolt per session: a course that works
 };
 
 // Clients the suite has archived: a ZIP file each, holding the client's folder.
@@ -198,8 +206,10 @@ bool write_suite(const fs::path& root, unsigned seed) {
         return false;
     write_archives(root);
 
+    // Ada's course of ten sessions, twice a week, shows the trend chart a slow fall of the
+    // theta/beta ratio (about 0.1 a session) under the period-to-period spread.
     const std::vector<DemoClient> clients = {
-        {"C1001", "Ada Demo", {"TBR"}, 3, false},
+        {"C1001", "Ada Demo", {"TBR"}, 10, false, 4, 8},
         {"C1002", "Ben Sample", {"TBR", "SMR"}, 2, false},
         {"C1003", "Cleo Example", {"TBR"}, 2, true},
     };
@@ -209,8 +219,9 @@ bool write_suite(const fs::path& root, unsigned seed) {
         int index = 0;
         for (const std::string& protocol : c.protocols)
             for (int n = 0; n < c.sessions; ++n, ++index) {
-                SessionPlan plan = plan_session(rng, index);
+                SessionPlan plan = plan_session(rng, index, c.days_apart);
                 plan.with_summary = !(c.last_without_summary && n == c.sessions - 1);
+                plan.theta_drop = c.theta_drop * index;
                 if (!write_session(data / c.id / protocol, plan, c.id, c.fullname, rng))
                     return false;
             }

@@ -30,7 +30,7 @@ std::string raw_bytes(std::uint32_t timecode) {
 
 // The loop's logic apart from the averaging: this batch run reports the ticked paths and the
 // forced threshold it was given, and shows each path in the busy box as the real one does.
-std::optional<app::ReportLines> paths_batch(const picker::Listing& listing, app::Busy* busy,
+std::optional<app::BatchReport> paths_batch(const picker::Listing& listing, app::Busy* busy,
                                             int forced) {
     app::ReportLines lines{"forced " + std::to_string(forced)};
     for (const auto& item : listing)
@@ -41,7 +41,7 @@ std::optional<app::ReportLines> paths_batch(const picker::Listing& listing, app:
         busy->newstatus(lines[static_cast<std::size_t>(done) + 1], done, total);
     if (total == 0)
         return std::nullopt;
-    return lines;
+    return app::BatchReport{lines, {}};
 }
 
 class LoopTest : public ::testing::Test {
@@ -121,3 +121,28 @@ TEST_F(LoopTest, AFailedSaveIsToldAndTheLoopGoesOn) {
 }
 
 } // namespace
+
+TEST_F(LoopTest, PicturesAreNumberedInTheExportFolderAndNeverReplaceAFile) {
+    write_file(root.path() / "export/ALEX_01_TREND.PNG", "older");
+    dialogs.script = {Pass{"alex", std::vector<int>{1}, "45", "OK", {"first", "second"}},
+                      Pass{"alex", std::vector<int>{1}, "", "OK", {"third"}}, Pass{}};
+    run();
+    EXPECT_EQ(read_file(path("export/alex_00_trend.png")), "first");
+    EXPECT_EQ(read_file(path("export/ALEX_01_TREND.PNG")), "older");
+    EXPECT_EQ(read_file(path("export/alex_02_trend.png")), "second");
+    EXPECT_EQ(read_file(path("export/alex_03_trend.png")), "third");
+    ASSERT_EQ(dialogs.results.size(), 2u);
+    EXPECT_EQ(dialogs.results[0].clientid, "alex");
+    EXPECT_EQ(dialogs.results[0].forced, 45);
+    EXPECT_EQ(dialogs.results[1].forced, 0);
+}
+
+TEST_F(LoopTest, APictureThatCannotBeWrittenIsNamedWithItsReason) {
+    fs::remove(root.path() / "export");
+    write_file(root.path() / "export", "a file where the folder should be");
+    dialogs.script = {Pass{"alex", std::vector<int>{1}, "", "OK", {"png"}}, Pass{}};
+    run();
+    EXPECT_EQ(dialogs.asked.at(6), "picture " + settings.EXPORTPATH +
+                                       "/alex_00_trend.png failed: " + std::strerror(ENOTDIR));
+    EXPECT_EQ(read_file(path("export")), "a file where the folder should be");
+}

@@ -54,10 +54,16 @@ std::unique_ptr<app::Busy> ScriptedDialogs::open_busy() {
     return std::make_unique<ScriptedBusy>(asked);
 }
 
-std::optional<std::string> ScriptedDialogs::show_result(const app::ReportLines& lines,
-                                                        const app::ResultAction& act) {
+std::optional<std::string> ScriptedDialogs::show_result(const app::Result& result,
+                                                        const app::ResultAction& act,
+                                                        const app::PictureSave& save_picture) {
     asked.push_back("result");
-    reports.push_back(lines);
+    reports.push_back(result.report.lines);
+    results.push_back(result);
+    for (const std::string& png : current_.pictures) {
+        const app::SaveResult saved = save_picture(png);
+        asked.push_back("picture " + saved.path + (saved.ok() ? "" : " failed: " + saved.error));
+    }
     const auto& button = current_.button;
     if (!button)
         return std::nullopt;

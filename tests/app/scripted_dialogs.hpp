@@ -21,20 +21,23 @@ class ScriptedDialogs : public app::LoopDialogs {
         std::optional<std::vector<int>> ticks = std::vector<int>{};
         std::optional<std::string> threshold = std::nullopt;
         std::optional<std::string> button = std::nullopt;
+        // Pictures saved while the report shows, before the button is pressed.
+        std::vector<std::string> pictures = {};
     };
     std::deque<Pass> script;
     // What the loop asked, in order: "client", "tree", "threshold", "busy", "status PATH
-    // DONE/TOTAL", "result", "failed MESSAGE".
+    // DONE/TOTAL", "result", "picture PATH" or "picture PATH failed: REASON", "failed MESSAGE".
     std::vector<std::string> asked;
     std::vector<app::ReportLines> reports; // the reports shown
+    std::vector<app::Result> results;      // the same reports, whole
 
     std::optional<clients::ClientRecord>
     choose_client(const suite::FolderSettings& settings) override;
     bool tick_sessions(picker::Listing& listing, const suite::FolderSettings& settings) override;
     std::optional<std::string> ask_threshold() override;
     std::unique_ptr<app::Busy> open_busy() override;
-    std::optional<std::string> show_result(const app::ReportLines& lines,
-                                           const app::ResultAction& act) override;
+    std::optional<std::string> show_result(const app::Result& result, const app::ResultAction& act,
+                                           const app::PictureSave& save_picture) override;
 
   private:
     Pass current_;

@@ -95,6 +95,13 @@ TEST_F(WholeLoop, SavedReportsMatchTheCommandLineByteForByte) {
         names.push_back(entry.path().filename().string());
     EXPECT_EQ(names.size(), 4u);
     EXPECT_TRUE(fs::is_empty(settings.PRINTPATH));
+    // The dialog got the figures each report was made of, and the threshold it was made with.
+    ASSERT_EQ(dialogs.results.size(), 5u);
+    for (std::size_t i = 0; i < dialogs.results.size(); ++i)
+        EXPECT_EQ(averaging::report_lines(dialogs.results[i].report.files), dialogs.reports[i]);
+    EXPECT_EQ(dialogs.results[0].report.files.size(), ada.size());
+    EXPECT_EQ(dialogs.results[1].forced, 12);
+    EXPECT_EQ(dialogs.results[2].clientid, "C1002");
 }
 
 } // namespace

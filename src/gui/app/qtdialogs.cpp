@@ -47,9 +47,9 @@ std::optional<std::string> QtDialogs::ask_threshold() { return ask_forced_thresh
 
 std::unique_ptr<Busy> QtDialogs::open_busy() { return std::make_unique<BusyBar>(&root_); }
 
-std::optional<std::string> QtDialogs::show_result(const ReportLines& lines,
-                                                  const ResultAction& act) {
-    return ResultDialog(&root_, lines, suite::FIXFONT, act);
+std::optional<std::string> QtDialogs::show_result(const Result& result, const ResultAction& act,
+                                                  const PictureSave& save_picture) {
+    return ResultDialog(&root_, result, suite::FIXFONT, act, save_picture);
 }
 
 } // namespace app

@@ -39,8 +39,8 @@ class QtDialogs : public LoopDialogs {
     bool tick_sessions(picker::Listing& listing, const suite::FolderSettings& settings) override;
     std::optional<std::string> ask_threshold() override;
     std::unique_ptr<Busy> open_busy() override;
-    std::optional<std::string> show_result(const ReportLines& lines,
-                                           const ResultAction& act) override;
+    std::optional<std::string> show_result(const Result& result, const ResultAction& act,
+                                           const PictureSave& save_picture) override;
 
   private:
     MainWindow& root_;

@@ -1,5 +1,6 @@
 #include "gui/app/result_dialog.hpp"
 
+#include "gui/app/trend_window.hpp"
 #include "gui/widgets/fixfont.hpp"
 #include "gui/widgets/latin1.hpp"
 
@@ -7,6 +8,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
@@ -40,8 +42,10 @@ QSize available_size(const QWidget* widget) {
 
 } // namespace
 
-std::optional<std::string> ResultDialog(QWidget* root, const ReportLines& lines,
-                                        const suite::FontSpec& font, const ResultAction& act) {
+std::optional<std::string> ResultDialog(QWidget* root, const Result& result,
+                                        const suite::FontSpec& font, const ResultAction& act,
+                                        const PictureSave& save_picture) {
+    const ReportLines& lines = result.report.lines;
     QDialog dialog(root);
     dialog.setWindowTitle("Averages");
     auto* layout = new QVBoxLayout(&dialog);
@@ -79,6 +83,23 @@ std::optional<std::string> ResultDialog(QWidget* root, const ReportLines& lines,
                 QMessageBox::critical(&dialog, "Report not saved",
                                       QString::fromLatin1(failure->c_str()));
             dialog.accept();
+        });
+    }
+    QPointer<TrendWindow> trend_window;
+    if (trend::has_averaged_period(result.report.files)) {
+        auto* button = new QPushButton("Trend chart", &dialog);
+        button->setAutoDefault(false);
+        buttons->addWidget(button);
+        QObject::connect(button, &QPushButton::clicked, &dialog, [&] {
+            if (!trend_window) {
+                trend_window = new TrendWindow(
+                    &dialog, trend::course_of(result.report.files, result.forced, result.clientid),
+                    save_picture);
+                trend_window->setAttribute(Qt::WA_DeleteOnClose);
+            }
+            trend_window->show();
+            trend_window->raise();
+            trend_window->activateWindow();
         });
     }
     layout->addLayout(buttons);

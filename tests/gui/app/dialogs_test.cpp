@@ -31,10 +31,13 @@ const QString PRINT = "Print (to print folder)";
 class ResultDialogTest : public ::testing::Test {
   protected:
     std::optional<std::string> show(const app::ReportLines& lines) {
-        return app::ResultDialog(&root, lines, suite::FIXFONT, [this](const std::string& answer) {
+        const app::Result result{"alex", 0, {lines, {}}};
+        const auto act = [this](const std::string& answer) {
             acted.push_back(answer);
             return failure;
-        });
+        };
+        const auto no_picture = [](const std::string&) { return app::SaveResult{"", "unused"}; };
+        return app::ResultDialog(&root, result, suite::FIXFONT, act, no_picture);
     }
     app::MainWindow root;
     std::vector<std::string> acted;

@@ -88,3 +88,24 @@ TEST(SuiteDialogs, WithoutFolderSettingsTellsWhereItLooked) {
     EXPECT_NE(result.errors.find("suite-dialogs: no usable paths file under"), std::string::npos);
     EXPECT_NE(result.errors.find(run.root.path().string()), std::string::npos);
 }
+
+// The README's screenshots are made by this program on a demo suite (scripts/screenshots).
+TEST(Screenshots, TheDemoSuitesWindowsAreSavedAsPictures) {
+    Headless run;
+    ASSERT_EQ(run_program(TAMREL_DEMO, {run.root.path().string()}).status, 0);
+    TempFolder out;
+    const auto result = run_program(TAMREL_SCREENSHOTS, {out.path().string()});
+    EXPECT_EQ(result.status, 0) << result.errors;
+    for (const char* name : {"clients.png", "sessions.png", "report.png", "trend.png"}) {
+        const auto png = testsupport::read_file(out.path() / name);
+        ASSERT_TRUE(png) << name;
+        // The PNG signature, then the header chunk with the width as a big-endian 32-bit number.
+        ASSERT_GT(png->size(), 24u) << name;
+        EXPECT_EQ(png->substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8)) << name;
+        const auto byte = [&](std::size_t at) { return static_cast<unsigned char>((*png)[at]); };
+        const unsigned width = byte(16) << 24 | byte(17) << 16 | byte(18) << 8 | byte(19);
+        EXPECT_GE(width, 200u) << name;
+    }
+    // Closing the report ended the flow: nothing was saved into the suite.
+    EXPECT_TRUE(std::filesystem::is_empty(run.root.path() / "Export"));
+}

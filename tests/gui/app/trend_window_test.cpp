@@ -1,0 +1,291 @@
+// The trend chart as the result dialog opens it, over a course averaged by the engine.
+#include "app/saveit.hpp"
+#include "gui/app/mainwindow.hpp"
+#include "gui/app/result_dialog.hpp"
+#include "gui/app/trend_window.hpp"
+#include "modal.hpp"
+#include "synth/rawbuilder.hpp"
+#include "synth/sumbuilder.hpp"
+#include "tempfolder.hpp"
+
+#include <QApplication>
+#include <QAreaSeries>
+#include <QChartView>
+#include <QHelpEvent>
+#include <QImage>
+#include <QLabel>
+#include <QLineSeries>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QTest>
+#include <QToolTip>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <sstream>
+
+using testsupport::button;
+using testsupport::button_texts;
+using testsupport::when_shown;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Frames = std::vector<std::int16_t>;
+
+const QString TREND = "Trend chart";
+const QString SAVE_PICTURE = "Save picture (to export folder)";
+
+// One session of 40 seconds with constant theta and beta, raw over the threshold (60) in the
+// frames [artifact_from, artifact_to), dated `day` days after 2026-09-07 at `time` seconds.
+void write_session(const fs::path& folder, const std::string& name, std::uint32_t day,
+                   std::uint32_t time, std::int16_t theta, std::int16_t beta,
+                   const std::vector<std::pair<int, int>>& periods, std::size_t artifact_from = 0,
+                   std::size_t artifact_to = 0) {
+    const std::size_t frames = 40 * 256;
+    Frames raw(frames, 1000);
+    for (std::size_t f = artifact_from; f < artifact_to; ++f)
+        raw[f] = 9000;
+    synth::RawContent content;
+    content.datecode = 739866 + day;
+    content.timecode = time;
+    content.streams = {raw, Frames(frames, 500), Frames(frames, theta), Frames(frames, beta)};
+    testsupport::write_file(folder / (name + ".RAW"), synth::build_raw(content).bytes);
+
+    synth::sum::Header header;
+    header.datecode = 739866 + day;
+    header.timecode = time;
+    synth::sum::SumBuilder sum(header);
+    sum.add(summary::SUM_THRESH, 0, synth::sum::thresh_payload({6000, 6100, 6200, 6300, 6400}));
+    sum.add(summary::SUM_DATA, 0,
+            synth::sum::data_payload(synth::sum::Records(40, std::vector<std::int16_t>(5, 1000))));
+    for (const auto& [start, length] : periods) {
+        synth::sum::Period period;
+        period.delta_time = static_cast<std::uint16_t>(length);
+        period.streams.resize(5);
+        sum.add(summary::SUM_PERIOD, start, synth::sum::period_payload(118, period));
+    }
+    testsupport::write_file(folder / (name + ".SUM"), sum.bytes());
+}
+
+QList<QPointF> points_of(QChart* chart, const QString& name) {
+    for (QAbstractSeries* series : chart->series())
+        if (series->name() == name) {
+            if (auto* area = qobject_cast<QAreaSeries*>(series))
+                return area->upperSeries()->points();
+            return static_cast<QXYSeries*>(series)->points();
+        }
+    ADD_FAILURE() << "no series " << name.toStdString();
+    return {};
+}
+
+QXYSeries* series_of(QChart* chart, const QString& name) {
+    for (QAbstractSeries* series : chart->series())
+        if (series->name() == name)
+            return static_cast<QXYSeries*>(series);
+    return nullptr;
+}
+
+// The mouse moved over a chart, as the window system tells the chart's viewport. (Offscreen,
+// QTest's moves go to whichever window lies first under the point, not always this one.)
+void move_mouse(QChartView* view, const QPoint& to) {
+    QMouseEvent move(QEvent::MouseMove, to, view->viewport()->mapToGlobal(to), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(view->viewport(), &move);
+}
+
+class TrendChart : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        fs::create_directories(folder.path() / "export");
+        // Listed out of date order: S3 was first, S1 second (two periods), S2 last. S3's second
+        // second (frames 256 to 511) is artifacts, with 64 held-off frames after them.
+        write_session(folder.path() / "TBR", "S1", 7, 36000, 800, 400, {{1, 3}, {10, 4}});
+        write_session(folder.path() / "TBR", "S2", 14, 36000, 700, 400, {{2, 3}});
+        write_session(folder.path() / "TBR", "S3", 0, 50400, 900, 400, {{1, 3}}, 256, 512);
+        std::vector<std::string> paths;
+        for (const std::string name : {"S1", "S2", "S3", "missing"})
+            paths.push_back(folder / ("TBR/" + name + ".RAW"));
+        std::ostringstream diag;
+        files = averaging::average_files(paths, 0, diag);
+        result = app::Result{"alex", 0, {averaging::report_lines(files), files}};
+    }
+
+    // Shows the result dialog and runs `act` on its open trend window.
+    void with_trend_window(const std::function<void(QDialog&, app::TrendWindow&)>& act) {
+        when_shown<QDialog>([&](QDialog& dialog) {
+            button(dialog, TREND)->click();
+            auto* window = dialog.findChild<app::TrendWindow*>();
+            ASSERT_NE(window, nullptr);
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
+            act(dialog, *window);
+            button(dialog, "OK")->click();
+        });
+        const auto save = [this](const std::string& png) {
+            return app::save_numbered(export_folder(), "alex", app::TREND_PICTURE, png);
+        };
+        const auto act_on = [](const std::string&) { return std::optional<std::string>(); };
+        EXPECT_EQ(app::ResultDialog(&root, result, suite::FIXFONT, act_on, save), "OK");
+    }
+    std::string export_folder() const { return folder / "export"; }
+
+    testsupport::TempFolder folder;
+    app::MainWindow root;
+    std::vector<averaging::FileReport> files;
+    app::Result result;
+};
+
+TEST_F(TrendChart, SeriesHoldTheEnginesFiguresInDateOrder) {
+    const auto& s1 = files[0].periods;
+    const auto& s2 = files[1].periods;
+    const auto& s3 = files[2].periods;
+    ASSERT_EQ(s1.size(), 2u);
+    ASSERT_EQ(s3[0].artifacts, 256);
+    with_trend_window([&](QDialog&, app::TrendWindow& window) {
+        QChart* tbr = window.tbr_chart();
+        EXPECT_EQ(
+            points_of(tbr, "TBR per period"),
+            (QList<QPointF>{{0, s3[0].TBR}, {0.7, s1[0].TBR}, {1.3, s1[1].TBR}, {2, s2[0].TBR}}));
+        const double mean1 = (s1[0].TBR + s1[1].TBR) / 2;
+        EXPECT_EQ(points_of(tbr, "Session mean"),
+                  (QList<QPointF>{{0, s3[0].TBR}, {1, mean1}, {2, s2[0].TBR}}));
+        // Three means at x 0, 1, 2: the least-squares slope is half the rise from first to last.
+        const double slope = (s2[0].TBR - s3[0].TBR) / 2;
+        char label[64];
+        std::snprintf(label, sizeof label, "TBR %+.2f per session", slope);
+        const auto fit = points_of(tbr, label);
+        ASSERT_EQ(fit.size(), 2u);
+        EXPECT_NEAR(fit[1].y() - fit[0].y(), 2 * slope, 1e-12);
+        EXPECT_NEAR(fit[0].y(), (s3[0].TBR + mean1 + s2[0].TBR) / 3 - slope, 1e-12);
+
+        QChart* amplitudes = window.amplitude_chart();
+        EXPECT_EQ(points_of(amplitudes, "T (theta)"),
+                  (QList<QPointF>{{0, s3[0].T}, {0.7, s1[0].T}, {1.3, s1[1].T}, {2, s2[0].T}}));
+        EXPECT_EQ(points_of(amplitudes, "B (beta)")[3], QPointF(2, s2[0].B));
+        // Each bar rises to artifact frames / frames of its period, in percent.
+        const auto bars = points_of(amplitudes, "Artifact share");
+        ASSERT_EQ(bars.size(), 16u);
+        EXPECT_DOUBLE_EQ(bars[1].y(), 100.0 * 256 / s3[0].samp);
+        EXPECT_DOUBLE_EQ(bars[5].y(), 0.0);
+
+        const std::string title = "alex   2026-09-07 to 2026-09-21   Session thresholds";
+        bool titled = false;
+        for (auto* label : window.findChildren<QLabel*>())
+            titled |= label->text().toStdString() == title;
+        EXPECT_TRUE(titled);
+        auto* left_out = window.findChild<QPlainTextEdit*>();
+        ASSERT_NE(left_out, nullptr);
+        EXPECT_EQ(left_out->toPlainText(), "missing.RAW  ****cannot open");
+    });
+}
+
+TEST_F(TrendChart, HoveringAPointShowsItsPeriod) {
+    with_trend_window([&](QDialog&, app::TrendWindow& window) {
+        const auto& p = files[0].periods[1]; // S1's second period, the third point by date
+        char figures[64];
+        std::snprintf(figures, sizeof figures, "T 8.0   B 4.0   TBR %.2f\n", p.TBR);
+        const std::string expected = "2026-09-14 10:00   S1.RAW   period 2\n" +
+                                     std::string(figures) + "artifacts 0.0% (0 of " +
+                                     std::to_string(p.samp) + " frames)";
+        const auto views = window.findChildren<QChartView*>();
+        ASSERT_EQ(views.size(), 2);
+        // The TBR point in the upper chart, and the beta point of the same period in the lower.
+        for (auto [view, name, y] : {std::tuple{views[0], "TBR per period", p.TBR},
+                                     std::tuple{views[1], "B (beta)", p.B}}) {
+            QChart* chart = view->chart();
+            const QPointF at = chart->mapToPosition(QPointF(1.3, y), series_of(chart, name));
+            const QPoint place = view->mapFromScene(chart->mapToScene(at));
+            move_mouse(view, place + QPoint(3, -2));
+            EXPECT_TRUE(QTest::qWaitFor([] { return QToolTip::isVisible(); }, 2000)) << name;
+            // The tool-tip event of a mouse at rest must not take the text away.
+            QHelpEvent rest(QEvent::ToolTip, place, view->viewport()->mapToGlobal(place));
+            QApplication::sendEvent(view->viewport(), &rest);
+            QTest::qWait(500);
+            EXPECT_TRUE(QToolTip::isVisible()) << name;
+            EXPECT_EQ(QToolTip::text().toStdString(), expected) << name;
+            // Away from every point the text goes.
+            move_mouse(view, QPoint(2, 2));
+            EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 2000)) << name;
+        }
+    });
+}
+
+TEST_F(TrendChart, PicturesAreNumberedWideAndAFailureIsTold) {
+    with_trend_window([&](QDialog& dialog, app::TrendWindow& window) {
+        button(window, SAVE_PICTURE)->click();
+        button(window, SAVE_PICTURE)->click();
+        const QImage first(QString::fromStdString(export_folder() + "/alex_00_trend.png"));
+        EXPECT_GE(first.width(), app::PICTURE_WIDTH);
+        EXPECT_FALSE(
+            QImage(QString::fromStdString(export_folder() + "/alex_01_trend.png")).isNull());
+        bool told_where = false;
+        for (auto* label : window.findChildren<QLabel*>())
+            told_where |=
+                label->text().toStdString() == "Saved as " + export_folder() + "/alex_01_trend.png";
+        EXPECT_TRUE(told_where);
+
+        // The export folder is a file now: nothing can be written there.
+        fs::remove_all(export_folder());
+        testsupport::write_file(export_folder(), "");
+        QString told;
+        when_shown<QMessageBox>([&](QMessageBox& box) {
+            told = box.text();
+            box.accept();
+        });
+        button(window, SAVE_PICTURE)->click();
+        EXPECT_EQ(told.toStdString(), "The picture could not be saved as " + export_folder() +
+                                          "/alex_00_trend.png:\n" + std::strerror(ENOTDIR));
+        EXPECT_TRUE(window.isVisible());
+        EXPECT_TRUE(dialog.isVisible());
+    });
+    EXPECT_EQ(fs::file_size(export_folder()), 0u);
+}
+
+TEST_F(TrendChart, FitsTheScreenResizesAndClosesAlone) {
+    with_trend_window([&](QDialog& dialog, app::TrendWindow& window) {
+        EXPECT_LE(window.frameGeometry().width(), 1024);
+        EXPECT_LE(window.frameGeometry().height(), 768);
+        EXPECT_LE(window.minimumSizeHint().width(), 1024);
+        EXPECT_LE(window.minimumSizeHint().height(), 768 - 48);
+        auto* view = window.findChildren<QChartView*>().at(0);
+        const QSize before = view->size();
+        window.resize(window.width() - 100, window.height() - 100);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return view->size().width() < before.width(); }));
+        EXPECT_LT(view->size().height(), before.height());
+
+        QPointer<app::TrendWindow> closing(&window);
+        button(window, "Close")->click();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return closing.isNull(); }));
+        EXPECT_TRUE(dialog.isVisible());
+        // Opened again, on a fresh window.
+        button(dialog, TREND)->click();
+        EXPECT_NE(dialog.findChild<app::TrendWindow*>(), nullptr);
+    });
+}
+
+TEST_F(TrendChart, ButtonOnlyWithAnAveragedPeriod) {
+    struct Case {
+        std::vector<std::size_t> files; // of the course's files
+        bool button;
+    };
+    for (const Case& c : {Case{{3}, false}, Case{{3, 2}, true}}) {
+        std::vector<averaging::FileReport> chosen;
+        for (std::size_t i : c.files)
+            chosen.push_back(files[i]);
+        result = app::Result{"alex", 45, {averaging::report_lines(chosen), chosen}};
+        when_shown<QDialog>([&](QDialog& dialog) {
+            EXPECT_EQ(button_texts(dialog).contains(TREND), c.button);
+            button(dialog, "OK")->click();
+        });
+        const auto act_on = [](const std::string&) { return std::optional<std::string>(); };
+        const auto save = [](const std::string&) { return app::SaveResult{}; };
+        EXPECT_EQ(app::ResultDialog(&root, result, suite::FIXFONT, act_on, save), "OK");
+    }
+}
+
+} // namespace
