@@ -70,8 +70,8 @@ int run_trim(const TrimOptions& options) {
 void add_trim(CLI::App& app, int& status) {
     auto* command = app.add_subcommand(
         "trim", "Write NEW as a copy of the raw recording OLD whose channels keep only samples "
-                "--first to --last (a copy for a study data pool; OLD is only read, NEW must not "
-                "exist).");
+                "--first to --last of their first data block (a copy for a study data pool; OLD "
+                "is only read, NEW must not exist).");
     auto options = std::make_shared<TrimOptions>();
     command->add_option("OLD", options->oldpath, "the raw recording file (.RAW)")->required();
     command->add_option("NEW", options->newpath, "the copy to write; must not exist")->required();

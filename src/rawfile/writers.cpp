@@ -113,6 +113,8 @@ WriteResult trim_first_block(std::fstream& file, std::uint64_t slot_at, std::uin
     if (at + length > std::uint64_t{slot.dboffset} + head.length)
         return PARTIAL_OUT_OF_RANGE;
     head.length = static_cast<std::uint32_t>(length);
+    // The copy's channel is the kept samples alone, not those followed by the old chain's blocks.
+    head.nextoffset = 0;
     slot.dboffset = static_cast<std::uint32_t>(at);
     if (!write_at(file, at, pack_dbfmt(head)) || !write_at(file, slot_at, pack_chanfmt(slot)))
         return PARTIAL_SHORT_BLOCK;

@@ -39,7 +39,8 @@ WriteResult writeheader(std::string_view path, std::string_view clientcode,
 // Copies `oldpath` to `newpath`, names the copy's client "STDYDATAPOOL" with the last 60
 // characters of `oldpath`, and, given a first sample, trims each channel's first data block to
 // the samples first..last (at the channel's sample-rate divisor) by writing a new block head in
-// front of the kept range. Returns a WriteResult; with several failing channels the last one's.
+// front of the kept range; that block ends the copy's chain, and a range reaching past it is
+// refused. Returns a WriteResult; with several failing channels the last one's.
 // `oldpath` is only read. An existing `newpath` is never replaced, and a copy whose header
 // rewrite or trim failed is removed again.
 WriteResult MakeRawPartial(std::string_view newpath, std::string_view oldpath,

@@ -84,7 +84,7 @@ TEST(TamrelAvgTrim, NeverReplacesAndLeavesNothingWhenItFails) {
 
     // Damaged old files: each fails naming the problem, and no copy stays.
     auto looped = built;
-    synth::poke_u32(looped.bytes, built.channel_blocks[0][0] + 4, built.channel_blocks[0][0]);
+    synth::poke_u32(looped.bytes, built.channel_blocks[0][0] + 10, built.channel_blocks[0][0]);
     auto empty = built;
     synth::poke_u32(empty.bytes, built.channel_blocks[1][0], 0);
     const struct {

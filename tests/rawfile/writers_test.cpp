@@ -245,3 +245,16 @@ TEST(MakeRawPartial, NeverReplacesAndLeavesNoFailedCopy) {
     EXPECT_EQ(rawfile::MakeRawPartial(past, oldpath, 300, 399), rawfile::WRITE_OK);
     EXPECT_EQ(*read_file(oldpath), built.bytes);
 }
+
+TEST(MakeRawPartial, TheTrimmedBlockEndsTheChannel) {
+    TempFolder folder;
+    RawContent content;
+    content.channels.resize(1);
+    content.channels[0].blocks = {std::vector<std::int16_t>(400, 1),
+                                  std::vector<std::int16_t>(400, 2)};
+    testsupport::write_file(folder / "old.RAW", build_raw(content).bytes);
+    ASSERT_EQ(rawfile::MakeRawPartial(folder / "new.RAW", folder / "old.RAW", 100, 199), 0);
+    std::istringstream in(*read_file(folder.path() / "new.RAW"));
+    const auto values = rawfile::rawreadvalues(in, 0).values;
+    EXPECT_EQ(values, std::vector<double>(100, 1.0)); // not followed by the second block's 400
+}
