@@ -31,6 +31,9 @@ class ExitStatus : public ::testing::Test {
         testsupport::write_file(scratch / "T.RAW", synth::build_raw(content).bytes);
         testsupport::write_file(scratch / "taken.RAW", "x");
         testsupport::write_file(scratch / "notzip.zip", "PK but not a ZIP archive");
+        const auto zip = testsupport::read_file(suite / "Archives/C0901.zip");
+        ASSERT_TRUE(zip);
+        testsupport::write_file(scratch / "cut.zip", zip->substr(0, zip->size() - 10));
     }
 
     testsupport::TempFolder suite, scratch;
@@ -60,6 +63,7 @@ TEST_F(ExitStatus, OfEveryCommand) {
         {{"list", scratch / "nobody"}, 1, "", "nobody"},
         {{"list", "--archive", suite / "Archives/C0901.zip"}, 0, "[]"}, // the record alone
         {{"list", "--archive", scratch / "notzip.zip"}, 1, "", "not a ZIP archive"},
+        {{"list", "--archive", scratch / "cut.zip"}, 1, "", "or a damaged one"},
         {{"list", "--archive", scratch / "none.zip"}, 1, "", "none.zip"},
         {{"clients", suite / "Clients"}, 0, "C1001"},
         {{"clients", scratch / "nobody"}, 1, "", "nobody"},
