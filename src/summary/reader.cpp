@@ -199,10 +199,18 @@ class SizeChooser {
 
 class Loader {
   public:
-    Loader(std::istream& in, bool details, int prt, const std::string& filename, std::uint64_t base)
-        : in_(in), details_(details), prt_(prt), filename_(filename), base_(base) {}
+    // `look_ahead`: choose wrapped sizes where they lead (SizeChooser), rather than by the
+    // repair alone.
+    Loader(std::istream& in, bool details, int prt, const std::string& filename, std::uint64_t base,
+           bool look_ahead)
+        : in_(in), details_(details), prt_(prt), filename_(filename), base_(base),
+          look_ahead_(look_ahead) {}
 
     SumLoad run();
+
+    // After run() without looking ahead: a block's size may have wrapped and the walk with the
+    // repaired sizes did not end cleanly, so looking ahead may choose other sizes.
+    bool sizes_need_checking() const { return wrapped_seen_ && !walk_clean_; }
 
   private:
     std::optional<Failure> read_header();
@@ -220,6 +228,10 @@ class Loader {
     int prt_;
     std::string filename_;
     std::uint64_t base_;
+    bool look_ahead_;
+    bool wrapped_seen_ = false; // a block whose size may have wrapped was met
+    bool walk_clean_ = false;   // the blocks ended at the end of the file or a zero size, and
+                                // each was of a known kind
     std::uint64_t file_size_ = 0;
     std::uint64_t position_ = 0; // of the next byte to read
     LoadContext ctx_;
@@ -327,7 +339,10 @@ std::optional<Failure> Loader::read_blocks() {
     const std::size_t header_length = ctx_.block_header;
     std::string head(header_length, '\0');
     std::string payload;
-    SizeChooser sizes(in_, file_size_, ctx_);
+    std::optional<SizeChooser> sizes;
+    if (look_ahead_)
+        sizes.emplace(in_, file_size_, ctx_);
+    bool known_kinds = true;
     for (;;) {
         const std::uint64_t block_at = position_;
         in_.read(head.data(), static_cast<std::streamsize>(header_length));
@@ -335,8 +350,10 @@ std::optional<Failure> Loader::read_blocks() {
             return Failure{SumFailure::block_head_unreadable,
                            "*****Error reading a sub block header " + std::to_string(block_at)};
         const auto got = static_cast<std::size_t>(in_.gcount());
-        if (got == 0)
+        if (got == 0) {
+            walk_clean_ = known_kinds;
             return std::nullopt;
+        }
         if (got < header_length)
             return Failure{SumFailure::short_block_head, "*****Partial block header " + filename_ +
                                                              " " + std::to_string(block_at)};
@@ -345,10 +362,15 @@ std::optional<Failure> Loader::read_blocks() {
         std::int64_t size = wide ? bytes::u32le_at(head, 0) : bytes::u16le_at(head, 0);
         const int kind = bytes::u16le_at(head, wide ? 4 : 2);
         const int timestamp = bytes::u16le_at(head, wide ? 6 : 4);
-        if (size == 0)
+        if (size == 0) {
+            walk_clean_ = known_kinds;
             return std::nullopt;
-        if (has_wrapped_size(kind, ctx_))
-            size = sizes.size_of(block_at, size, kind);
+        }
+        known_kinds &= is_segment_kind(kind);
+        if (has_wrapped_size(kind, ctx_)) {
+            wrapped_seen_ = true;
+            size = sizes ? sizes->size_of(block_at, size, kind) : repaired_size(size, kind, ctx_);
+        }
         trace("block " + std::to_string(size) + " " + std::to_string(kind) + " " + hex(block_at));
 
         // The size is bounded by the bytes really there before anything is allocated.
@@ -514,7 +536,19 @@ bool is_valid_version(int version) {
 
 SumLoad load_sum_file(std::istream& in, bool details, int prt, const std::string& filename,
                       std::uint64_t baseposition) {
-    return Loader(in, details, prt, filename, baseposition).run();
+    // With the repaired sizes most files walk cleanly, and then those sizes are the ones the look
+    // ahead would choose: it is needed only when that walk did not end cleanly, in a second pass.
+    // With a print level one pass looks ahead, so that nothing is printed twice.
+    if (prt != 0)
+        return Loader(in, details, prt, filename, baseposition, true).run();
+    const std::streampos start = in.tellg();
+    Loader repaired(in, details, prt, filename, baseposition, false);
+    SumLoad loaded = repaired.run();
+    if (!repaired.sizes_need_checking())
+        return loaded;
+    in.clear();
+    in.seekg(start);
+    return Loader(in, details, prt, filename, baseposition, true).run();
 }
 
 std::optional<SumFile> get_sum_file_fd(std::istream& in, bool details, int prt,

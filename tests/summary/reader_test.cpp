@@ -327,6 +327,10 @@ TEST(SummaryReader, WrappedSizesAreChosenWhereTheRestOfTheFileWalksCleanly) {
             continue;
         }
         EXPECT_EQ(loaded.session->number_seconds, c.seconds) << c.name;
+        // With a print level the sizes are chosen in one pass: the same session.
+        SumLoad traced;
+        printed([&] { traced = load(c.bytes, false, 1); });
+        EXPECT_TRUE(traced.session && traced.session->number_seconds == c.seconds) << c.name;
         EXPECT_EQ(loaded.session->pct[0].end, c.percent_end) << c.name;
         EXPECT_EQ(loaded.session->number_periods, 2 + (c.name.starts_with("106") ? 1 : 0))
             << c.name;
@@ -377,11 +381,14 @@ TEST(SummaryReader, WithoutACleanWalkTheRepairStandsAndFails) {
     EXPECT_EQ(load(unknown).reason, SumFailure::incomplete_block);
 }
 
+// The look ahead follows 100000 blocks behind the DATA block (a block of an unknown kind at the
+// end makes it look), on a stack of its own, and keeps the stored size, which walks no worse.
 TEST(SummaryReader, ALongRunOfBlocksBehindAWrappedSizeIsWalkedOnce) {
     SumBuilder sum(header(108, 2));
     sum.add(SUM_DATA, 0, records(0, 3));
     for (int i = 0; i < 100000; ++i)
         sum.add(SUM_ZSCORE, 1, std::string("\x01\x00", 2)); // a kind word, no records
+    sum.add(50, 0, "xx");
     const SumLoad loaded = load(sum.bytes());
     ASSERT_TRUE(loaded.session) << loaded.error;
     EXPECT_EQ(loaded.session->number_seconds, 3);
