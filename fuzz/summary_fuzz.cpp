@@ -17,9 +17,12 @@ void exercise(summary::SumFile& fobj) {
     const summary::Timeline timeline = summary::make_all_events(fobj);
     (void)timeline;
     try {
-        for (const summary::Per& per : fobj.per)
-            summary::compute_sd(fobj, per, 0);
-        summary::compute_sd_total(fobj, 0);
+        // As `tamrel-avg stats` does, for each stream (the first few: the work grows with each).
+        for (int chan = 0; chan < std::min(fobj.number_streams, 4); ++chan) {
+            for (const summary::Per& per : fobj.per)
+                summary::compute_sd(fobj, per, chan);
+            summary::compute_sd_total(fobj, chan);
+        }
         // The first ten minutes: every second of a range is looked up in every period.
         summary::compute_sd_group(fobj, 0, std::min(fobj.number_seconds, 600), 0);
     } catch (const std::out_of_range&) {

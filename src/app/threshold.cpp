@@ -9,25 +9,47 @@
 
 namespace app {
 
-int forced_threshold(const std::optional<std::string_view>& answer) {
-    if (!answer)
-        return 0;
-    std::string_view text = platform::strip(*answer);
+namespace {
+
+// The decimal number of `text` with blanks around it, or nothing when it is no finite number.
+std::optional<double> decimal(std::string_view text) {
+    text = platform::strip(text);
     // from_chars takes no "+"; a second sign after it stays and makes the text no number.
     if (text.starts_with('+')) {
         text.remove_prefix(1);
         if (text.starts_with('+') || text.starts_with('-'))
-            return 0;
+            return std::nullopt;
     }
     double value = 0;
     const auto [end, error] =
         std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::general);
     if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value))
-        return 0;
+        return std::nullopt;
+    return value;
+}
+
+// The whole part of `value`, or nothing when it lies outside int.
+std::optional<int> whole_part(double value) {
     const double whole = std::trunc(value);
     if (whole < std::numeric_limits<int>::min() || whole > std::numeric_limits<int>::max())
-        return 0;
+        return std::nullopt;
     return static_cast<int>(whole);
+}
+
+} // namespace
+
+int forced_threshold(const std::optional<std::string_view>& answer) {
+    if (!answer)
+        return 0;
+    const std::optional<double> value = decimal(*answer);
+    return value ? whole_part(*value).value_or(0) : 0;
+}
+
+std::optional<int> threshold_option(std::string_view text) {
+    const std::optional<double> value = decimal(text);
+    if (!value || *value < 0)
+        return std::nullopt;
+    return whole_part(*value);
 }
 
 } // namespace app

@@ -12,4 +12,9 @@ namespace app {
 // an empty one, text that is no number, infinity, not-a-number, and a whole part outside int.
 int forced_threshold(const std::optional<std::string_view>& answer);
 
+// The forced threshold of a command-line value by the same rule, except that what the prompt
+// counts as 0 for want of a number is refused: nothing for text that is no number, infinity,
+// not-a-number, a negative value or a whole part beyond int.
+std::optional<int> threshold_option(std::string_view text);
+
 } // namespace app

@@ -4,24 +4,29 @@
 #include "cli/jsontext.hpp"
 #include "platform/names.hpp"
 
-#include <nlohmann/json.hpp>
-
 #include <filesystem>
 #include <iostream>
+#include <memory>
 
 namespace cli {
 
 namespace {
 
-nlohmann::json entry_json(const clients::IndexEntry& entry) {
-    nlohmann::json protocols = nlohmann::json::array();
+struct ClientsOptions {
+    std::string datapath;
+    bool compact = false;
+};
+
+Json entry_json(const clients::IndexEntry& entry) {
+    Json protocols = Json::array();
     for (const auto& code : entry.protocols)
         protocols.push_back(latin1_to_utf8(code));
-    return nlohmann::json::array({latin1_to_utf8(entry.clientid), latin1_to_utf8(entry.fullname),
-                                  latin1_to_utf8(entry.xguid), protocols});
+    return Json::array({latin1_to_utf8(entry.clientid), latin1_to_utf8(entry.fullname),
+                        latin1_to_utf8(entry.xguid), protocols});
 }
 
-int show_clients(const std::string& datapath) {
+int show_clients(const ClientsOptions& options) {
+    const std::string& datapath = options.datapath;
     std::error_code ec;
     if (!std::filesystem::is_directory(platform::resolve_path(datapath), ec)) {
         std::cerr << "tamrel-avg: cannot read client data folder " << datapath << "\n";
@@ -29,10 +34,17 @@ int show_clients(const std::string& datapath) {
     }
     suite::FolderSettings settings;
     settings.DATAPATH = datapath;
-    nlohmann::json index = nlohmann::json::object();
-    for (const auto& [id, entry] : clients::_loadCdict(nullptr, settings))
+    const clients::LoadedIndex loaded = clients::load_client_index(nullptr, settings);
+    Json index = Json::object();
+    for (const auto& [id, entry] : loaded.index)
         index[latin1_to_utf8(id)] = entry_json(entry);
-    std::cout << index.dump(2) << "\n";
+    print_json(std::cout, index, options.compact);
+    // The index is printed all the same; what could not be written was named on stderr.
+    if (!loaded.all_written) {
+        std::cerr << "tamrel-avg: a client record or the client index in " << datapath
+                  << " could not be written\n";
+        return EXIT_UNREADABLE;
+    }
     return EXIT_OK;
 }
 
@@ -42,9 +54,10 @@ void add_clients(CLI::App& app, int& status) {
     auto* command = app.add_subcommand(
         "clients", "Print the client index of a client data folder as JSON (id -> [id, full "
                    "name, GUID, [protocol classes]]), building Clients.index when it is missing");
-    auto datapath = std::make_shared<std::string>();
-    command->add_option("DATAPATH", *datapath, "the client data folder")->required();
-    command->callback([datapath, &status] { status = show_clients(*datapath); });
+    auto options = std::make_shared<ClientsOptions>();
+    command->add_option("DATAPATH", options->datapath, "the client data folder")->required();
+    add_compact_flag(*command, options->compact);
+    command->callback([options, &status] { status = show_clients(*options); });
 }
 
 } // namespace cli

@@ -2,8 +2,7 @@
 #include "cli/commands.hpp"
 #include "cli/jsontext.hpp"
 #include "picker/listing.hpp"
-
-#include <nlohmann/json.hpp>
+#include "platform/zipreader.hpp"
 
 #include <filesystem>
 #include <iostream>
@@ -17,10 +16,11 @@ namespace {
 struct ListOptions {
     std::string source;
     bool archive = false;
+    bool compact = false;
 };
 
-nlohmann::json listing_json(const picker::Listing& listing) {
-    nlohmann::json out = nlohmann::json::array();
+Json listing_json(const picker::Listing& listing) {
+    Json out = Json::array();
     for (const picker::SelectionItem& entry : listing)
         out.push_back({{"group", entry.group},
                        {"label", latin1_to_utf8(entry.label)},
@@ -37,9 +37,15 @@ int run_list(const ListOptions& options) {
         std::cerr << "tamrel-avg: cannot read " << options.source << "\n";
         return EXIT_UNREADABLE;
     }
+    // The listing of an archive that cannot be opened is empty; say so rather than print "[]".
+    if (options.archive && !platform::ZipReader::open(options.source)) {
+        std::cerr << "tamrel-avg: " << options.source
+                  << " is not a ZIP archive, or a damaged one\n";
+        return EXIT_UNREADABLE;
+    }
     const picker::Listing listing = options.archive ? picker::ArchiveRawSumFilelist(options.source)
                                                     : picker::RawSumFilelist(options.source);
-    std::cout << listing_json(listing).dump() << "\n";
+    print_json(std::cout, listing_json(listing), options.compact);
     return EXIT_OK;
 }
 
@@ -52,6 +58,7 @@ void add_list(CLI::App& app, int& status) {
     list->add_option("source", options->source, "client folder, or ZIP file with --archive")
         ->required();
     list->add_flag("--archive", options->archive, "list a client archive (ZIP file)");
+    add_compact_flag(*list, options->compact);
     list->callback([options, &status] { status = run_list(*options); });
 }
 

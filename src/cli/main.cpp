@@ -16,6 +16,8 @@ int main(int argc, char** argv) {
     cli::add_list(app, status);
     cli::add_clients(app, status);
     cli::add_report(app, status);
+    cli::add_stats(app, status);
+    cli::add_trim(app, status);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {

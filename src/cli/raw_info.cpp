@@ -5,8 +5,7 @@
 #include "platform/names.hpp"
 #include "rawfile/rawlist.hpp"
 
-#include <nlohmann/json.hpp>
-
+#include <algorithm>
 #include <filesystem>
 #include <iostream>
 #include <memory>
@@ -16,8 +15,14 @@ namespace cli {
 namespace {
 
 constexpr int STREAMS_SHOWN = 8;
+constexpr std::uint32_t SLOTS_AT_MOST = 16; // a descriptor table holds 15 slots, 16 in format 110
 
-nlohmann::json field_json(const std::optional<rawfile::FieldValue>& value) {
+struct RawInfoOptions {
+    std::string file;
+    bool compact = false;
+};
+
+Json field_json(const std::optional<rawfile::FieldValue>& value) {
     if (const auto number = rawfile::field_number(value))
         return *number;
     if (const auto text = rawfile::field_text(value))
@@ -36,32 +41,44 @@ std::string hex(std::string_view bytes) {
     return out;
 }
 
-nlohmann::json raw_info(std::istream& in, const std::string& path) {
-    nlohmann::json fields = nlohmann::json::object();
+Json raw_info(std::istream& in, const std::string& path) {
+    Json fields = Json::object();
     for (const std::string_view name : rawfile::HEADERFIELDNAMES)
         fields[std::string(name)] = field_json(rawfile::rawheaderfield(in, name));
     const auto label = rawfile::rawdate(path);
     const rawfile::RawCb cb = rawfile::rawcb(in);
-    nlohmann::json records = nlohmann::json::array();
+    Json records = Json::array();
     for (const rawfile::ControlRecord& r : cb.records)
         records.push_back({r.length, r.action, r.time, hex(r.payload)});
-    nlohmann::json counts = nlohmann::json::array();
+    Json counts = Json::array();
     for (int stream = 0; stream < STREAMS_SHOWN; ++stream)
         counts.push_back(rawfile::rawreadamplvalues(in, stream).size());
+    // The samples of each channel slot, or null when its blocks cannot be read.
+    Json channels = Json::array();
+    const std::uint32_t channel_count =
+        std::min(SLOTS_AT_MOST,
+                 rawfile::field_number(rawfile::rawheaderfield(in, "NUMBERCHANNELS")).value_or(0));
+    for (std::uint32_t channel = 0; channel < channel_count; ++channel) {
+        const rawfile::RawValues values = rawfile::rawreadvalues(in, static_cast<int>(channel));
+        channels.push_back(values.error == rawfile::RAW_OK ? Json(values.values.size()) : Json());
+    }
     return {{"fields", fields},
-            {"rawdate", label ? nlohmann::json(latin1_to_utf8(*label)) : nlohmann::json()},
+            {"rawdate", label ? Json(latin1_to_utf8(*label)) : Json()},
             {"rawcb", {{"status", cb.status}, {"records", records}}},
-            {"stream_counts", counts}};
+            {"stream_counts", counts},
+            {"channel_counts", channels}};
 }
 
 } // namespace
 
 void add_raw_info(CLI::App& app, int& status) {
-    auto file = std::make_shared<std::string>();
+    auto options = std::make_shared<RawInfoOptions>();
     CLI::App* sub =
         app.add_subcommand("raw-info", "Show what a raw recording file holds, as JSON.");
-    sub->add_option("FILE", *file, "the raw recording file (.RAW)")->required();
-    sub->callback([file, &status] {
+    sub->add_option("FILE", options->file, "the raw recording file (.RAW)")->required();
+    add_compact_flag(*sub, options->compact);
+    sub->callback([options, &status] {
+        const std::string* file = &options->file;
         const auto path = platform::resolve_path(*file);
         std::error_code ec;
         const auto raw =
@@ -71,7 +88,7 @@ void add_raw_info(CLI::App& app, int& status) {
             status = EXIT_UNREADABLE;
             return;
         }
-        std::cout << raw_info(raw->in(), *file).dump(2) << '\n';
+        print_json(std::cout, raw_info(raw->in(), *file), options->compact);
         status = EXIT_OK;
     });
 }

@@ -1,4 +1,5 @@
 // tamrel-avg report [-t N] [--csv] [-j N] FILE...: the averaging report of the given raw files.
+#include "app/threshold.hpp"
 #include "averaging/averaging.hpp"
 #include "cli/commands.hpp"
 
@@ -52,25 +53,45 @@ void print_csv_rows(const std::string& path, const averaging::FileReport& report
                   << p.admitted << ',' << p.artifacts << '\n';
 }
 
-void print_csv(const ReportOptions& options) {
+int print_csv(const ReportOptions& options) {
     std::cout << "file,date,threshold_source,threshold,period,T,B,TBR,Raw,sd,TotalT,TotalB,"
                  "TotalTBR,tcnt,bcnt,samp,admitted,artifacts\n";
     const std::vector<averaging::FileReport> reports = averaging::average_files(
         options.files, options.threshold, std::cerr, nullptr, options.jobs);
+    int status = EXIT_OK;
     for (std::size_t i = 0; i < reports.size(); ++i) {
         const averaging::FileReport& report = reports[i];
         // A file without period rows says why on standard error, in the report's own words.
-        if (report.status != averaging::DATA_AVERAGED)
+        if (report.status != averaging::DATA_AVERAGED) {
             std::cerr << "tamrel-avg: " << report.lines.front() << ": " << report.lines.back()
                       << '\n';
+            status = EXIT_FILE_FAILED;
+        }
         print_csv_rows(options.files[i], report);
     }
+    return status;
 }
 
-void print_report(const ReportOptions& options) {
-    for (const std::string& line : averaging::average_paths(options.files, options.threshold,
-                                                            std::cerr, nullptr, options.jobs))
+// A file that gave a failure line instead of period lines fails the report, printed whole.
+int print_report(const ReportOptions& options) {
+    const std::vector<averaging::FileReport> reports = averaging::average_files(
+        options.files, options.threshold, std::cerr, nullptr, options.jobs);
+    for (const std::string& line : averaging::report_lines(reports))
         std::cout << line << '\n';
+    for (const averaging::FileReport& report : reports)
+        if (report.status != averaging::DATA_AVERAGED)
+            return EXIT_FILE_FAILED;
+    return EXIT_OK;
+}
+
+// -t takes its number as the program's threshold prompt does (a fraction is cut off, 1e2 is
+// 100); text that is no number, or a negative value, is refused.
+std::string threshold_text(std::string& text) {
+    const std::optional<int> value = app::threshold_option(text);
+    if (!value)
+        return "not a threshold: " + text + " (a number of microvolts, 0 or more)";
+    text = std::to_string(*value);
+    return {};
 }
 
 } // namespace
@@ -82,7 +103,7 @@ void add_report(CLI::App& app, int& status) {
     command
         ->add_option("-t,--threshold", options->threshold,
                      "forced artifact threshold in p-p microvolts; 0 uses each session's own")
-        ->check(CLI::NonNegativeNumber);
+        ->transform(CLI::Validator(threshold_text, "NUMBER"));
     command->add_flag("--csv", options->csv, "one CSV row per period instead of the report");
     command
         ->add_option("-j,--jobs", options->jobs,
@@ -91,11 +112,7 @@ void add_report(CLI::App& app, int& status) {
         ->check(CLI::PositiveNumber);
     command->add_option("FILE", options->files, "raw recording files")->required();
     command->callback([options, &status] {
-        if (options->csv)
-            print_csv(*options);
-        else
-            print_report(*options);
-        status = EXIT_OK;
+        status = options->csv ? print_csv(*options) : print_report(*options);
     });
 }
 

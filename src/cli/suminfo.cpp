@@ -3,8 +3,6 @@
 #include "cli/jsontext.hpp"
 #include "summary/sumfile.hpp"
 
-#include <nlohmann/json.hpp>
-
 #include <iostream>
 #include <memory>
 
@@ -12,7 +10,10 @@ namespace cli {
 
 namespace {
 
-using Json = nlohmann::ordered_json;
+struct SumInfoOptions {
+    std::string path;
+    bool compact = false;
+};
 
 Json label_of(const std::string& path) {
     const auto label = summary::sumdate(path);
@@ -49,18 +50,20 @@ Json session_json(const summary::SumFile& sum, const std::string& path) {
 
 void add_sum_info(CLI::App& app, int& status) {
     auto* command = app.add_subcommand("sum-info", "Show one summary file (.SUM) as JSON.");
-    auto path = std::make_shared<std::string>();
-    command->add_option("FILE", *path, "the summary file")->required();
-    command->callback([path, &status] {
-        const summary::SumLoad load = summary::load_sum_file(*path);
+    auto options = std::make_shared<SumInfoOptions>();
+    command->add_option("FILE", options->path, "the summary file")->required();
+    add_compact_flag(*command, options->compact);
+    command->callback([options, &status] {
+        const std::string& path = options->path;
+        const summary::SumLoad load = summary::load_sum_file(path);
         if (load.session) {
-            std::cout << session_json(*load.session, *path).dump(2) << '\n';
+            print_json(std::cout, session_json(*load.session, path), options->compact);
             status = EXIT_OK;
             return;
         }
-        const Json failure = {{"error", latin1_to_utf8(load.error)}, {"sumdate", label_of(*path)}};
-        std::cout << failure.dump(2) << '\n';
-        std::cerr << "tamrel-avg: cannot load the summary file " << *path << '\n';
+        const Json failure = {{"error", latin1_to_utf8(load.error)}, {"sumdate", label_of(path)}};
+        print_json(std::cout, failure, options->compact);
+        std::cerr << "tamrel-avg: cannot load the summary file " << path << '\n';
         status = EXIT_UNREADABLE;
     });
 }

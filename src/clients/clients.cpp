@@ -132,6 +132,7 @@ std::vector<std::string> protocol_classes(const fs::path& folder,
 struct Scan {
     ClientIndex index;
     bool backfilled = false; // some record got a GUID, so the index on disk is stale
+    bool all_written = true; // false when a record or the index could not be written
 };
 
 struct Candidate {
@@ -160,7 +161,7 @@ std::vector<Candidate> client_folders(const std::string& folder, std::string_vie
 
 // The entry of one client folder, or nothing when the folder holds no client of this scan.
 std::optional<IndexEntry> scan_client(const std::string& folder, const Candidate& candidate,
-                                      bool live, bool& backfilled) {
+                                      bool live, Scan& scan) {
     // One listing of the client folder finds the record and the protocol sub-folders.
     const auto names = names_in(candidate.path);
     const std::string* record_name = find_name(names, RECORD_NAME);
@@ -183,7 +184,9 @@ std::optional<IndexEntry> scan_client(const std::string& folder, const Candidate
         entry.xguid = *guid;
     } else {
         try {
-            backfilled |= backfill(record_path) == Backfill::written;
+            const Backfill done = backfill(record_path);
+            scan.backfilled |= done == Backfill::written;
+            scan.all_written &= done != Backfill::not_written;
         } catch (const std::exception&) {
             // The record changed under the scan; it is listed without a GUID.
         }
@@ -212,16 +215,16 @@ Scan scan_folders(Progress* progress, const suite::FolderSettings& settings,
     Scan scan;
     for (const auto& candidate : client_folders(folder, names, live)) {
         const std::string client_folder = join(folder, candidate.name);
-        if (auto entry = scan_client(client_folder, candidate, live, scan.backfilled))
+        if (auto entry = scan_client(client_folder, candidate, live, scan))
             scan.index[entry->clientid] = std::move(*entry);
     }
     return scan;
 }
 
-ClientIndex rebuild_index(Progress* progress, const suite::FolderSettings& settings) {
+Scan rebuild_index(Progress* progress, const suite::FolderSettings& settings) {
     Scan scan = scan_folders(progress, settings, std::nullopt, true);
-    write_index(settings, scan.index);
-    return std::move(scan.index);
+    scan.all_written &= write_index(settings, scan.index);
+    return scan;
 }
 
 std::optional<std::string> read_bytes(const fs::path& path) {
@@ -318,13 +321,18 @@ void NewClientIndexNeeded(Progress* progress, const suite::FolderSettings& setti
         fs::remove(path, ec);
 }
 
-ClientIndex _loadCdict(Progress* progress, const suite::FolderSettings& settings) {
+LoadedIndex load_client_index(Progress* progress, const suite::FolderSettings& settings) {
     if (const auto path = platform::find_path(index_path(settings)))
         if (const auto bytes = read_bytes(*path))
             if (auto decoded = decode_index(*bytes); decoded.index)
-                return std::move(*decoded.index);
+                return {std::move(*decoded.index), true};
     // Missing or damaged: rebuilt as if it had never been there.
-    return rebuild_index(progress, settings);
+    Scan scan = rebuild_index(progress, settings);
+    return {std::move(scan.index), scan.all_written};
+}
+
+ClientIndex _loadCdict(Progress* progress, const suite::FolderSettings& settings) {
+    return load_client_index(progress, settings).index;
 }
 
 GuidUpdate _updateGUIDentry(const std::string& path, const suite::FolderSettings& settings) {

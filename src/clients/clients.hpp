@@ -72,6 +72,13 @@ void NewClientIndexNeeded(Progress* progress, const suite::FolderSettings& setti
 // a live scan that is also written as the new index.
 ClientIndex _loadCdict(Progress* progress, const suite::FolderSettings& settings);
 
+// _loadCdict(), also telling whether every record and index write it needed was made.
+struct LoadedIndex {
+    ClientIndex index;
+    bool all_written = true;
+};
+LoadedIndex load_client_index(Progress* progress, const suite::FolderSettings& settings);
+
 // The outcome of a GUID back-fill.
 enum GuidUpdate {
     GUID_PRESENT = 0,     // it has a GUID now: rewritten with a new one, or it had one

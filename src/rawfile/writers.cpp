@@ -108,29 +108,39 @@ WriteResult trim_first_block(std::fstream& file, std::uint64_t slot_at, std::uin
     constexpr std::uint64_t LIMIT = std::numeric_limits<std::uint32_t>::max();
     if (length > LIMIT || at > LIMIT)
         return PARTIAL_OUT_OF_RANGE;
+    // A kept range reaching past the block would give it a length over the bytes of the next
+    // block, or past the end of the file.
+    if (at + length > std::uint64_t{slot.dboffset} + head.length)
+        return PARTIAL_OUT_OF_RANGE;
     head.length = static_cast<std::uint32_t>(length);
+    // The copy's channel is the kept samples alone, not those followed by the old chain's blocks.
+    head.nextoffset = 0;
     slot.dboffset = static_cast<std::uint32_t>(at);
     if (!write_at(file, at, pack_dbfmt(head)) || !write_at(file, slot_at, pack_chanfmt(slot)))
         return PARTIAL_SHORT_BLOCK;
     return WRITE_OK;
 }
 
-} // namespace
-
-WriteResult MakeRawPartial(std::string_view newpath, std::string_view oldpath,
-                           std::optional<std::uint32_t> first, std::uint32_t last) {
-    {
-        const Opened old = open_checked(oldpath, std::ios::in);
-        if (old.result != WRITE_OK)
-            return old.result;
-    }
-    if (first && last < *first)
-        return WRITE_BAD_RANGE;
+// Copies `from` to `to`, never over an existing file. A copy that fails part way is removed; a
+// file that another program made at `to` meanwhile is not ours and stays.
+bool copy_to_new(std::string_view from, std::string_view to) {
+    namespace fs = std::filesystem;
+    const fs::path target = platform::resolve_path(to);
     std::error_code ec;
-    std::filesystem::copy_file(platform::resolve_path(oldpath), platform::resolve_path(newpath),
-                               std::filesystem::copy_options::overwrite_existing, ec);
-    if (ec)
-        return WRITE_CANNOT_COPY;
+    if (fs::exists(fs::symlink_status(target, ec)))
+        return false;
+    fs::copy_file(platform::resolve_path(from), target, fs::copy_options::none, ec);
+    if (!ec)
+        return true;
+    std::error_code ignored;
+    if (ec != std::errc::file_exists && fs::is_regular_file(fs::symlink_status(target, ignored)))
+        fs::remove(target, ignored);
+    return false;
+}
+
+// The copy's header rewrite and trim; the copy is closed on return.
+WriteResult trim_copy(std::string_view newpath, std::string_view oldpath,
+                      std::optional<std::uint32_t> first, std::uint32_t last) {
     Opened copy = open_checked(newpath, std::ios::in | std::ios::out);
     if (copy.result != WRITE_OK)
         return copy.result;
@@ -148,6 +158,28 @@ WriteResult MakeRawPartial(std::string_view newpath, std::string_view oldpath,
             trim_first_block(copy.file, table + CHANFMT_SIZE * i, *first, last);
         if (code != WRITE_OK)
             result = code;
+    }
+    return result;
+}
+
+} // namespace
+
+WriteResult MakeRawPartial(std::string_view newpath, std::string_view oldpath,
+                           std::optional<std::uint32_t> first, std::uint32_t last) {
+    {
+        const Opened old = open_checked(oldpath, std::ios::in);
+        if (old.result != WRITE_OK)
+            return old.result;
+    }
+    if (first && last < *first)
+        return WRITE_BAD_RANGE;
+    if (!copy_to_new(oldpath, newpath))
+        return WRITE_CANNOT_COPY;
+    const WriteResult result = trim_copy(newpath, oldpath, first, last);
+    // A copy that is not what was asked for is not left behind.
+    if (result != WRITE_OK) {
+        std::error_code ignored;
+        std::filesystem::remove(platform::resolve_path(newpath), ignored);
     }
     return result;
 }

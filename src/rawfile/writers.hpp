@@ -24,11 +24,11 @@ enum WriteResult {
     WRITE_BAD_HEADER = 3,      // header cannot be unpacked
     WRITE_NOT_RAWD = 4,        // filetype is not "RAWD"
     WRITE_BAD_FORMAT = 5,      // format not accepted
-    WRITE_CANNOT_COPY = 6,     // the copy cannot be made (also onto the old file itself)
+    WRITE_CANNOT_COPY = 6,     // the copy cannot be made: the new path exists, or a copy failed
     WRITE_BAD_RANGE = 7,       // last sample before the first one
     PARTIAL_SHORT_BLOCK = 10,  // a channel's first block head cannot be read
     PARTIAL_EMPTY_BLOCK = 11,  // a channel's first block has length 0
-    PARTIAL_OUT_OF_RANGE = 12, // the trimmed block would lie beyond what an offset can hold
+    PARTIAL_OUT_OF_RANGE = 12, // the kept samples reach past a channel's first block
 };
 
 // Replaces the client code and name of the header at `path` (NUL-filled or cut to 32 and 64
@@ -39,7 +39,10 @@ WriteResult writeheader(std::string_view path, std::string_view clientcode,
 // Copies `oldpath` to `newpath`, names the copy's client "STDYDATAPOOL" with the last 60
 // characters of `oldpath`, and, given a first sample, trims each channel's first data block to
 // the samples first..last (at the channel's sample-rate divisor) by writing a new block head in
-// front of the kept range. Returns a WriteResult; with several failing channels the last one's.
+// front of the kept range; that block ends the copy's chain, and a range reaching past it is
+// refused. Returns a WriteResult; with several failing channels the last one's.
+// `oldpath` is only read. An existing `newpath` is never replaced, and a copy whose header
+// rewrite or trim failed is removed again.
 WriteResult MakeRawPartial(std::string_view newpath, std::string_view oldpath,
                            std::optional<std::uint32_t> first = std::nullopt,
                            std::uint32_t last = 0);

@@ -9,8 +9,10 @@
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <optional>
 #include <set>
 #include <sstream>
+#include <unordered_map>
 
 namespace summary {
 
@@ -43,8 +45,6 @@ struct Failure {
 // file can hold. Below 108 the answer is one step below the first candidate that implies more
 // minutes than the file holds; 108 to 112 repair PERCENT blocks only and keep that candidate.
 std::int64_t repaired_size(std::int64_t size, int kind, const LoadContext& ctx) {
-    if (ctx.version >= 114 || (kind != SUM_DATA && kind != SUM_AVERAGE && kind != SUM_PERCENT))
-        return size;
     const auto minutes = static_cast<std::int64_t>(ctx.minutes);
     const bool repair =
         (minutes > 45 && ctx.version < 108) || (minutes > 95 && kind == SUM_PERCENT);
@@ -57,12 +57,160 @@ std::int64_t repaired_size(std::int64_t size, int kind, const LoadContext& ctx) 
     return size;
 }
 
+// Blocks whose 16-bit size may have lost 65536 steps.
+bool has_wrapped_size(int kind, const LoadContext& ctx) {
+    return ctx.version < 114 && (kind == SUM_DATA || kind == SUM_AVERAGE || kind == SUM_PERCENT);
+}
+
+bool is_segment_kind(int kind) {
+    return (kind >= SUM_DATA && kind <= SUM_ZSCORE) || kind == SUM_MISC;
+}
+
+// Chooses the size of a block whose 16-bit size may have wrapped by looking where each candidate
+// size leads. The minutes estimate alone can be wrong both ways: a long session whose sizes did
+// not wrap gets 65536 added past the end of the file, and below 108 a size that alone implies
+// more minutes than the estimate is taken one step below the header's length. After a wrong size
+// the walk reads payload bytes as block heads. So: of the sizes S + k x 65536 that keep the block
+// in the file, the repaired one is kept when the rest of the file walks cleanly from its end,
+// else the smallest one from which it does; when none does, the repaired one, as before.
+//
+// The rest walks cleanly from an offset that is the end of the file, that holds a head of size 0,
+// or that holds a head of a known kind whose size (chosen by the same rule where it may have
+// wrapped) keeps it in the file and ends where the rest walks cleanly again. Answers are kept per
+// offset, so each block head is read once; the walk uses a stack of its own, never recursion, as a
+// file may hold any number of blocks.
+class SizeChooser {
+  public:
+    SizeChooser(std::istream& in, std::uint64_t end, const LoadContext& ctx)
+        : in_(in), end_(end), ctx_(ctx) {}
+
+    std::int64_t size_of(std::uint64_t at, std::int64_t stored, int kind) {
+        const std::streampos resume = in_.tellg();
+        const std::int64_t repaired = repaired_size(stored, kind, ctx_);
+        std::int64_t chosen = repaired;
+        for (const std::int64_t size : candidates(at, stored, kind))
+            if (walks_cleanly(at + static_cast<std::uint64_t>(size))) {
+                chosen = size;
+                break;
+            }
+        in_.clear();
+        in_.seekg(resume);
+        return chosen;
+    }
+
+  private:
+    struct Head {
+        std::int64_t size = 0;
+        int kind = 0;
+    };
+    // A block waiting for the answer of where its sizes lead: the next size to try.
+    struct Pending {
+        std::uint64_t at;
+        std::vector<std::int64_t> sizes;
+        std::size_t next = 0;
+    };
+
+    // The sizes a block at `at` may have, the repaired one first, then ascending.
+    std::vector<std::int64_t> candidates(std::uint64_t at, std::int64_t stored, int kind) const {
+        const auto header_length = static_cast<std::int64_t>(ctx_.block_header);
+        const auto room = static_cast<std::int64_t>(end_ - std::min(end_, at));
+        auto fits = [&](std::int64_t size) { return size >= header_length && size <= room; };
+        std::vector<std::int64_t> sizes;
+        if (!has_wrapped_size(kind, ctx_)) {
+            if (fits(stored))
+                sizes.push_back(stored);
+            return sizes;
+        }
+        const std::int64_t repaired = repaired_size(stored, kind, ctx_);
+        if (fits(repaired))
+            sizes.push_back(repaired);
+        for (std::int64_t size = stored; size <= room; size += 65536)
+            if (size != repaired && fits(size))
+                sizes.push_back(size);
+        return sizes;
+    }
+
+    std::optional<Head> head_at(std::uint64_t at) {
+        const std::size_t length = ctx_.block_header;
+        if (at > end_ || end_ - at < length)
+            return std::nullopt;
+        std::string head(length, '\0');
+        in_.clear();
+        in_.seekg(static_cast<std::streamoff>(at));
+        in_.read(head.data(), static_cast<std::streamsize>(length));
+        if (static_cast<std::size_t>(in_.gcount()) < length)
+            return std::nullopt;
+        const bool wide = length == 8;
+        return Head{wide ? bytes::u32le_at(head, 0) : bytes::u16le_at(head, 0),
+                    bytes::u16le_at(head, wide ? 4 : 2)};
+    }
+
+    // The answer at `at` when it needs no look further on; else the block there, still open.
+    std::optional<bool> settled(std::uint64_t at, std::vector<Pending>& open) {
+        if (const auto known = clean_.find(at); known != clean_.end())
+            return known->second;
+        std::optional<bool> answer;
+        const std::optional<Head> head = at == end_ ? std::nullopt : head_at(at);
+        if (at == end_)
+            answer = true;
+        else if (!head || !is_segment_kind(head->kind))
+            answer = head && head->size == 0;
+        else if (head->size == 0)
+            answer = true;
+        if (answer) {
+            clean_[at] = *answer;
+            return answer;
+        }
+        open.push_back({at, candidates(at, head->size, head->kind)});
+        return std::nullopt;
+    }
+
+    bool walks_cleanly(std::uint64_t from) {
+        std::vector<Pending> open;
+        if (const auto answer = settled(from, open))
+            return *answer;
+        while (!open.empty()) {
+            Pending& block = open.back();
+            if (block.next == block.sizes.size()) {
+                clean_[block.at] = false; // no size of this block leads on cleanly
+                open.pop_back();
+                continue;
+            }
+            const std::uint64_t to = block.at + static_cast<std::uint64_t>(block.sizes[block.next]);
+            const std::optional<bool> answer = settled(to, open);
+            if (!answer)
+                continue; // the block at `to` is open now, on top
+            if (*answer) {
+                // Each open block's current size leads to the one above it: all walk cleanly.
+                for (const Pending& waiting : open)
+                    clean_[waiting.at] = true;
+                break;
+            }
+            ++block.next;
+        }
+        return clean_.at(from);
+    }
+
+    std::istream& in_;
+    std::uint64_t end_;
+    const LoadContext& ctx_;
+    std::unordered_map<std::uint64_t, bool> clean_;
+};
+
 class Loader {
   public:
-    Loader(std::istream& in, bool details, int prt, const std::string& filename, std::uint64_t base)
-        : in_(in), details_(details), prt_(prt), filename_(filename), base_(base) {}
+    // `look_ahead`: choose wrapped sizes where they lead (SizeChooser), rather than by the
+    // repair alone.
+    Loader(std::istream& in, bool details, int prt, const std::string& filename, std::uint64_t base,
+           bool look_ahead)
+        : in_(in), details_(details), prt_(prt), filename_(filename), base_(base),
+          look_ahead_(look_ahead) {}
 
     SumLoad run();
+
+    // After run() without looking ahead: a block's size may have wrapped and the walk with the
+    // repaired sizes did not end cleanly, so looking ahead may choose other sizes.
+    bool sizes_need_checking() const { return wrapped_seen_ && !walk_clean_; }
 
   private:
     std::optional<Failure> read_header();
@@ -80,6 +228,10 @@ class Loader {
     int prt_;
     std::string filename_;
     std::uint64_t base_;
+    bool look_ahead_;
+    bool wrapped_seen_ = false; // a block whose size may have wrapped was met
+    bool walk_clean_ = false;   // the blocks ended at the end of the file or a zero size, and
+                                // each was of a known kind
     std::uint64_t file_size_ = 0;
     std::uint64_t position_ = 0; // of the next byte to read
     LoadContext ctx_;
@@ -187,6 +339,10 @@ std::optional<Failure> Loader::read_blocks() {
     const std::size_t header_length = ctx_.block_header;
     std::string head(header_length, '\0');
     std::string payload;
+    std::optional<SizeChooser> sizes;
+    if (look_ahead_)
+        sizes.emplace(in_, file_size_, ctx_);
+    bool known_kinds = true;
     for (;;) {
         const std::uint64_t block_at = position_;
         in_.read(head.data(), static_cast<std::streamsize>(header_length));
@@ -194,8 +350,10 @@ std::optional<Failure> Loader::read_blocks() {
             return Failure{SumFailure::block_head_unreadable,
                            "*****Error reading a sub block header " + std::to_string(block_at)};
         const auto got = static_cast<std::size_t>(in_.gcount());
-        if (got == 0)
+        if (got == 0) {
+            walk_clean_ = known_kinds;
             return std::nullopt;
+        }
         if (got < header_length)
             return Failure{SumFailure::short_block_head, "*****Partial block header " + filename_ +
                                                              " " + std::to_string(block_at)};
@@ -204,9 +362,15 @@ std::optional<Failure> Loader::read_blocks() {
         std::int64_t size = wide ? bytes::u32le_at(head, 0) : bytes::u16le_at(head, 0);
         const int kind = bytes::u16le_at(head, wide ? 4 : 2);
         const int timestamp = bytes::u16le_at(head, wide ? 6 : 4);
-        if (size == 0)
+        if (size == 0) {
+            walk_clean_ = known_kinds;
             return std::nullopt;
-        size = repaired_size(size, kind, ctx_);
+        }
+        known_kinds &= is_segment_kind(kind);
+        if (has_wrapped_size(kind, ctx_)) {
+            wrapped_seen_ = true;
+            size = sizes ? sizes->size_of(block_at, size, kind) : repaired_size(size, kind, ctx_);
+        }
         trace("block " + std::to_string(size) + " " + std::to_string(kind) + " " + hex(block_at));
 
         // The size is bounded by the bytes really there before anything is allocated.
@@ -372,7 +536,19 @@ bool is_valid_version(int version) {
 
 SumLoad load_sum_file(std::istream& in, bool details, int prt, const std::string& filename,
                       std::uint64_t baseposition) {
-    return Loader(in, details, prt, filename, baseposition).run();
+    // With the repaired sizes most files walk cleanly, and then those sizes are the ones the look
+    // ahead would choose: it is needed only when that walk did not end cleanly, in a second pass.
+    // With a print level one pass looks ahead, so that nothing is printed twice.
+    if (prt != 0)
+        return Loader(in, details, prt, filename, baseposition, true).run();
+    const std::streampos start = in.tellg();
+    Loader repaired(in, details, prt, filename, baseposition, false);
+    SumLoad loaded = repaired.run();
+    if (!repaired.sizes_need_checking())
+        return loaded;
+    in.clear();
+    in.seekg(start);
+    return Loader(in, details, prt, filename, baseposition, true).run();
 }
 
 std::optional<SumFile> get_sum_file_fd(std::istream& in, bool details, int prt,

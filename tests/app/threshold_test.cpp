@@ -45,4 +45,33 @@ TEST(ForcedThreshold, AnswersAndTheirNumbers) {
         EXPECT_EQ(app::forced_threshold(c.answer), c.forced) << c.answer.value_or("<none>");
 }
 
+// The command line's -t: the prompt's rule, with the answers it counts as 0 for want of a number
+// (and negative ones) refused.
+TEST(ThresholdOption, PromptRuleWithNoNumberRefused) {
+    struct Case {
+        std::string text;
+        std::optional<int> value;
+    };
+    const Case cases[] = {
+        {"0", 0},
+        {"12.9", 12},
+        {"1e2", 100},
+        {" 45 ", 45},
+        {"+4", 4},
+        {"-0", 0},
+        {"2147483647.9", 2147483647},
+        {"", std::nullopt},
+        {"x", std::nullopt},
+        {"12abc", std::nullopt},
+        {"-5", std::nullopt},
+        {"-0.5", std::nullopt},
+        {"inf", std::nullopt},
+        {"nan", std::nullopt},
+        {"1e400", std::nullopt},
+        {"2147483648", std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(app::threshold_option(c.text), c.value) << c.text;
+}
+
 } // namespace

@@ -344,3 +344,17 @@ TEST(BatchRun, ThreadsGiveTheSameReportsDiagnosticsAndProgress) {
     for (const int jobs : {2, 3, 16})
         EXPECT_EQ(run(jobs), one) << jobs << " threads";
 }
+
+// A version 110 session of 100 minutes whose PERCENT block did not wrap its 16-bit size: the
+// minutes estimate alone would move that block's end past the end of the file.
+TEST(Averaging, LongSessionWhosePercentSizeDidNotWrap) {
+    synth::sum::SessionSpec plan;
+    plan.header.version = 110;
+    plan.seconds = 6000;
+    plan.periods = {{10, 20}};
+    const Session s(Streams(40 * 256), synth::sum::session(plan));
+    const FileReport report = s.run();
+    EXPECT_EQ(report.status, averaging::DATA_AVERAGED) << report.lines.back();
+    ASSERT_EQ(report.periods.size(), 1u);
+    EXPECT_EQ(report.periods[0].samp, 19 * 256 + 1); // seconds 10 to 29: frames 2560 to 7424
+}

@@ -18,7 +18,7 @@ TEST(TamrelAvgRawInfo, DescribesAPseudoFile) {
     const auto result = run_program(TAMREL_AVG, {"raw-info", path});
     ASSERT_EQ(result.status, 0) << result.errors;
     const auto json = nlohmann::json::parse(result.output);
-    EXPECT_EQ(json.size(), 4u);
+    EXPECT_EQ(json.size(), 5u);
     const auto& fields = json.at("fields");
     EXPECT_EQ(fields.size(), 19u);
     EXPECT_EQ(fields.at("VERSION"), 106);
@@ -34,6 +34,7 @@ TEST(TamrelAvgRawInfo, DescribesAPseudoFile) {
     EXPECT_EQ(records[0], nlohmann::json::parse(R"([16, 61440, 0, "6869000000000000"])"));
     EXPECT_EQ(records[1][1], 0x4000);
     EXPECT_EQ(json.at("stream_counts"), nlohmann::json::parse("[0,0,0,0,0,0,0,0]"));
+    EXPECT_EQ(json.at("channel_counts"), nlohmann::json::parse("[2,2]"));
 }
 
 TEST(TamrelAvgRawInfo, UnreadableFileEndsWithStatusOne) {

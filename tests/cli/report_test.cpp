@@ -46,10 +46,11 @@ TEST(TamrelAvgReport, DemoSuiteGivesTheBatchRunsLines) {
         const auto lines = averaging::do_lst(listing, nullptr, 0);
         ASSERT_TRUE(lines);
         const auto run = run_program(TAMREL_AVG, args);
-        EXPECT_EQ(run.status, 0) << run.errors;
         EXPECT_EQ(split_lines(run.output), *lines) << id;
-        const bool ordinary = run.output.find("****") == std::string::npos &&
-                              run.output.find("   1 T= ") != std::string::npos;
+        // A file that gave a failure line instead of period lines fails the run.
+        const bool failed = run.output.find("****") != std::string::npos;
+        EXPECT_EQ(run.status, failed ? 1 : 0) << id << run.errors;
+        const bool ordinary = !failed && run.output.find("   1 T= ") != std::string::npos;
         averaged_clients += ordinary;
     }
     EXPECT_GE(averaged_clients, 1);
@@ -90,7 +91,7 @@ TEST(TamrelAvgReport, ForcedThresholdCsvAndFailures) {
     EXPECT_EQ(split_lines(forced.output).at(3), "       Threshold forced to 45 p-p microvolts");
 
     const auto csv = run_program(TAMREL_AVG, {"report", "--csv", raw, nosum});
-    EXPECT_EQ(csv.status, 0);
+    EXPECT_EQ(csv.status, 1);
     const auto rows = split_lines(csv.output);
     const auto report = averaging::average_file(raw, 0);
     ASSERT_EQ(rows.size(), 1 + report.periods.size());
@@ -106,7 +107,7 @@ TEST(TamrelAvgReport, ForcedThresholdCsvAndFailures) {
     EXPECT_NE(csv.errors.find("****no SUM file"), std::string::npos);
 
     const auto failed = run_program(TAMREL_AVG, {"report", folder / "missing.RAW"});
-    EXPECT_EQ(failed.status, 0);
+    EXPECT_EQ(failed.status, 1);
     EXPECT_EQ(failed.output,
               averaging::REPORT_HEAD + "\n\n" + (folder / "missing.RAW") + "\n****cannot open\n\n");
 

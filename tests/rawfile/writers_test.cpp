@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -224,4 +225,36 @@ TEST(MakeRawPartial, CopyOnlyAndFailures) {
     testsupport::write_file(oldpath, past_end.bytes);
     EXPECT_EQ(rawfile::MakeRawPartial(folder / "p.RAW", oldpath, 0, 9),
               rawfile::PARTIAL_SHORT_BLOCK);
+}
+
+TEST(MakeRawPartial, NeverReplacesAndLeavesNoFailedCopy) {
+    TempFolder folder;
+    const auto built = partial_source(110);
+    const std::string oldpath = folder / "old.RAW";
+    testsupport::write_file(oldpath, built.bytes);
+
+    const std::string taken = folder / "taken.RAW";
+    testsupport::write_file(taken, "someone's file");
+    EXPECT_EQ(rawfile::MakeRawPartial(taken, oldpath, 0, 9), rawfile::WRITE_CANNOT_COPY);
+    EXPECT_EQ(*read_file(taken), "someone's file");
+
+    // Channel 0 holds samples 0 to 399: 300 to 400 reach one sample past its block.
+    const std::string past = folder / "past.RAW";
+    EXPECT_EQ(rawfile::MakeRawPartial(past, oldpath, 300, 400), rawfile::PARTIAL_OUT_OF_RANGE);
+    EXPECT_FALSE(std::filesystem::exists(past));
+    EXPECT_EQ(rawfile::MakeRawPartial(past, oldpath, 300, 399), rawfile::WRITE_OK);
+    EXPECT_EQ(*read_file(oldpath), built.bytes);
+}
+
+TEST(MakeRawPartial, TheTrimmedBlockEndsTheChannel) {
+    TempFolder folder;
+    RawContent content;
+    content.channels.resize(1);
+    content.channels[0].blocks = {std::vector<std::int16_t>(400, 1),
+                                  std::vector<std::int16_t>(400, 2)};
+    testsupport::write_file(folder / "old.RAW", build_raw(content).bytes);
+    ASSERT_EQ(rawfile::MakeRawPartial(folder / "new.RAW", folder / "old.RAW", 100, 199), 0);
+    std::istringstream in(*read_file(folder.path() / "new.RAW"));
+    const auto values = rawfile::rawreadvalues(in, 0).values;
+    EXPECT_EQ(values, std::vector<double>(100, 1.0)); // not followed by the second block's 400
 }

@@ -256,6 +256,144 @@ TEST(SummaryReader, PercentRepairFrom108KeepsTheFirstLargerCandidate) {
     EXPECT_EQ(load(file(106)).error, "******* error processing segment x.SUM 328 3");
 }
 
+namespace {
+
+// A session of `seconds` seconds whose DATA, PERCENT and AVERAGE records come in blocks of
+// `chunk` seconds (one 16-bit size each), followed by a mark and two periods: every per-second
+// block has further blocks behind it.
+std::string chunked_session(int version, std::int8_t streams, int seconds, int chunk) {
+    synth::sum::Header h = header(version, streams);
+    h.fmtstring = std::string("CCIRICCC").substr(0, static_cast<std::size_t>(streams));
+    SumBuilder sum(h);
+    sum.add(SUM_THRESH, 0,
+            synth::sum::thresh_payload(
+                std::vector<std::uint16_t>(static_cast<std::size_t>(streams), 6000)));
+    const int percent_width = streams + (version >= 112 ? 1 : 0);
+    for (int from = 0; from < seconds; from += chunk) {
+        const int count = std::min(chunk, seconds - from);
+        auto values = [&](int width) {
+            synth::sum::Records out(static_cast<std::size_t>(count));
+            for (int i = 0; i < count; ++i)
+                for (int v = 0; v < width; ++v)
+                    out[static_cast<std::size_t>(i)].push_back(
+                        static_cast<std::int16_t>((from + i) % 1000 + v));
+            return synth::sum::data_payload(out);
+        };
+        sum.add(SUM_DATA, from, values(streams));
+        sum.add(SUM_PERCENT, from, values(percent_width));
+        sum.add(SUM_AVERAGE, from, values(streams));
+    }
+    sum.add(SUM_MARK, 5, synth::sum::mark_payload("end of data"));
+    sum.add(SUM_PERIOD, 10, period(version, 20, streams));
+    sum.add(SUM_PERIOD, 40, period(version, 20, streams));
+    return sum.bytes();
+}
+
+std::uint64_t minutes_estimate(const std::string& bytes, int streams) {
+    return bytes.size() / (static_cast<std::uint64_t>(streams) * 360);
+}
+
+} // namespace
+
+// The repair of a 16-bit size is checked against where it lands: a long session whose sizes did
+// not wrap loads, a size that did wrap is found where the minutes estimate does not find it, and a
+// file that walks cleanly under the repair loads as it always did.
+TEST(SummaryReader, WrappedSizesAreChosenWhereTheRestOfTheFileWalksCleanly) {
+    struct Case {
+        std::string name;
+        std::string bytes;
+        int streams;
+        int seconds;     // records of the merged DATA run
+        int percent_end; // last second of the merged PERCENT run
+    };
+    synth::sum::SessionSpec long110;
+    long110.header.version = 110;
+    long110.seconds = 6000; // DATA, PERCENT and AVERAGE blocks of 60006 bytes each: no overflow
+    long110.periods = {{10, 20}, {40, 20}};
+    synth::sum::SessionSpec overflowed106;
+    overflowed106.header.version = 106;
+    overflowed106.seconds = 6600; // 66006 bytes stored as 470: the repair finds 66006
+    const Case cases[] = {
+        // One block of each kind: 5400 of its 6000 records are taken.
+        {"110, 5 streams, 100 minutes", synth::sum::session(long110), 5, 5400, 5399},
+        {"110, 8 streams, 100 minutes", chunked_session(110, 8, 6000, 600), 8, 6000, 5999},
+        {"106 that really overflowed", synth::sum::session(overflowed106), 5, 5400, 5399},
+    };
+    for (const Case& c : cases) {
+        ASSERT_GT(minutes_estimate(c.bytes, c.streams), 95u) << c.name;
+        const SumLoad loaded = load(c.bytes, false);
+        if (!loaded.session) {
+            ADD_FAILURE() << c.name << ": " << loaded.error;
+            continue;
+        }
+        EXPECT_EQ(loaded.session->number_seconds, c.seconds) << c.name;
+        // With a print level the sizes are chosen in one pass: the same session.
+        SumLoad traced;
+        printed([&] { traced = load(c.bytes, false, 1); });
+        EXPECT_TRUE(traced.session && traced.session->number_seconds == c.seconds) << c.name;
+        EXPECT_EQ(loaded.session->pct[0].end, c.percent_end) << c.name;
+        EXPECT_EQ(loaded.session->number_periods, 2 + (c.name.starts_with("106") ? 1 : 0))
+            << c.name;
+    }
+}
+
+TEST(SummaryReader, DataSizesThatWrappedWithoutRepairAreFound) {
+    // 108 and 112 never repair DATA blocks: 7000 records of 5 values (70006 bytes) are stored as
+    // 4470, which lands inside the block's own payload.
+    for (const int version : {108, 112}) {
+        SumBuilder sum(header(version, 5));
+        sum.add(SUM_DATA, 0, synth::sum::data_payload(synth::sum::Records(7000, {1, 2, 3, 4, 5})));
+        sum.add(SUM_PERIOD, 10, period(version, 20, 5));
+        const std::string bytes = sum.bytes();
+        ASSERT_LE(minutes_estimate(bytes, 5), 45u);
+        const SumLoad loaded = load(bytes);
+        ASSERT_TRUE(loaded.session) << version << ": " << loaded.error;
+        EXPECT_EQ(loaded.session->number_seconds, 5400);
+        EXPECT_EQ(loaded.session->number_periods, 1);
+    }
+    // Below 108 a stored size that alone implies more minutes than the estimate (60006 bytes is
+    // 100 minutes, the file holds 50) was repaired to 60006 - 65536; its stored size is right.
+    SumBuilder sum(header(106, 5));
+    sum.add(SUM_DATA, 0, synth::sum::data_payload(synth::sum::Records(6000, {1, 2, 3, 4, 5})));
+    sum.add(SUM_PERCENT, 0, synth::sum::data_payload(synth::sum::Records(3000, {1, 2, 3, 4, 5})));
+    sum.add(SUM_PERIOD, 10, period(106, 20, 5));
+    const std::string bytes = sum.bytes();
+    ASSERT_EQ(minutes_estimate(bytes, 5), 50u);
+    const SumLoad loaded = load(bytes);
+    ASSERT_TRUE(loaded.session) << loaded.error;
+    EXPECT_EQ(loaded.session->number_seconds, 5400);
+    EXPECT_EQ(loaded.session->pct[0].records(), 3000u);
+}
+
+TEST(SummaryReader, WithoutACleanWalkTheRepairStandsAndFails) {
+    synth::sum::SessionSpec plan;
+    plan.header.version = 110;
+    plan.seconds = 6000;
+    const std::string whole = synth::sum::session(plan);
+    // Cut inside the last block: no size of the PERCENT block leads to a clean end, so it keeps
+    // the repaired 60006 + 65536, which reaches past the end of the file.
+    const std::string cut = whole.substr(0, whole.size() - 3);
+    const SumLoad loaded = load(cut);
+    EXPECT_FALSE(loaded.session);
+    EXPECT_EQ(loaded.reason, SumFailure::incomplete_block) << loaded.error;
+    // A block of an unknown kind at the end is no clean walk either: the repair stands.
+    const std::string unknown = whole + synth::sum::block(110, 50, 0, "xx");
+    EXPECT_EQ(load(unknown).reason, SumFailure::incomplete_block);
+}
+
+// The look ahead follows 100000 blocks behind the DATA block (a block of an unknown kind at the
+// end makes it look), on a stack of its own, and keeps the stored size, which walks no worse.
+TEST(SummaryReader, ALongRunOfBlocksBehindAWrappedSizeIsWalkedOnce) {
+    SumBuilder sum(header(108, 2));
+    sum.add(SUM_DATA, 0, records(0, 3));
+    for (int i = 0; i < 100000; ++i)
+        sum.add(SUM_ZSCORE, 1, std::string("\x01\x00", 2)); // a kind word, no records
+    sum.add(50, 0, "xx");
+    const SumLoad loaded = load(sum.bytes());
+    ASSERT_TRUE(loaded.session) << loaded.error;
+    EXPECT_EQ(loaded.session->number_seconds, 3);
+}
+
 TEST(SummaryReader, ReadsASummaryInsideALargerFile) {
     SumBuilder sum(header(114));
     sum.add(SUM_DATA, 0, records(0, 3));

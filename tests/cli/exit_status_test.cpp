@@ -1,0 +1,118 @@
+// The exit status of every subcommand: 0 done, 1 an input that cannot be used (for report: a
+// file that gave a failure line), 2 bad usage.
+#include "averaging/averaging.hpp"
+#include "run_program.hpp"
+#include "synth/rawbuilder.hpp"
+#include "synth/sumbuilder.hpp"
+#include "tempfolder.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+using testsupport::run_program;
+
+namespace {
+
+struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string printed = {}; // found on standard output
+    std::string told = {};    // found on standard error
+};
+
+class ExitStatus : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_EQ(run_program(TAMREL_DEMO, {suite.path().string()}).status, 0);
+        synth::RawContent content;
+        content.channels.resize(1);
+        content.channels[0].blocks = {std::vector<std::int16_t>(400, 1)};
+        testsupport::write_file(scratch / "T.RAW", synth::build_raw(content).bytes);
+        testsupport::write_file(scratch / "taken.RAW", "x");
+        testsupport::write_file(scratch / "notzip.zip", "PK but not a ZIP archive");
+        const auto zip = testsupport::read_file(suite / "Archives/C0901.zip");
+        ASSERT_TRUE(zip);
+        testsupport::write_file(scratch / "cut.zip", zip->substr(0, zip->size() - 10));
+    }
+
+    testsupport::TempFolder suite, scratch;
+};
+
+TEST_F(ExitStatus, OfEveryCommand) {
+    const std::string good = suite / "Clients/C1001/TBR/S001.RAW";
+    const std::string nosum = suite / "Clients/C1003/TBR/S002.RAW";
+    const std::string missing = scratch / "missing.RAW";
+    const std::string sum = suite / "Clients/C1001/TBR/S001.SUM";
+    const std::string& head = averaging::REPORT_HEAD;
+    const Case cases[] = {
+        {{"report", good}, 0, "   1 T= "},
+        {{"report", "-t", "12.9", good}, 0, "Threshold forced to 12 p-p"},
+        {{"report", "-t", "1e2", good}, 0, "Threshold forced to 100 p-p"},
+        {{"report", missing}, 1, head + "\n\n" + missing + "\n****cannot open\n\n"},
+        {{"report", good, nosum}, 1, "****no SUM file"},
+        {{"report", nosum, good}, 1, "   1 T= "},
+        {{"report", "--csv", good}, 0, "file,date,"},
+        {{"report", "--csv", nosum, good}, 1, good + ",", "****no SUM file"},
+        {{"report", "--csv", missing}, 1, "", "****cannot open"},
+        {{"report"}, 2, "", "FILE is required"},
+        {{"report", "-t", "x", good}, 2, "", "not a threshold: x"},
+        {{"report", "-t", "-5", good}, 2, "", "-5"},
+        {{"report", "-t", "inf", good}, 2, "", "not a threshold: inf"},
+        {{"list", suite / "Clients/C1001"}, 0, "\"label\""},
+        {{"list", scratch / "nobody"}, 1, "", "nobody"},
+        {{"list", "--archive", suite / "Archives/C0901.zip"}, 0, "[]"}, // the record alone
+        {{"list", "--archive", scratch / "notzip.zip"}, 1, "", "not a ZIP archive"},
+        {{"list", "--archive", scratch / "cut.zip"}, 1, "", "or a damaged one"},
+        {{"list", "--archive", scratch / "none.zip"}, 1, "", "none.zip"},
+        {{"clients", suite / "Clients"}, 0, "C1001"},
+        {{"clients", scratch / "nobody"}, 1, "", "nobody"},
+        {{"raw-info", good}, 0, "\"fields\""},
+        {{"raw-info", missing}, 1, "", missing},
+        {{"sum-info", sum}, 0, "\"version\""},
+        {{"sum-info", scratch / "T.RAW"}, 1, "\"error\"", "T.RAW"},
+        {{"stats", sum}, 0, "\"pooled_sd\""},
+        {{"stats", sum, "--stream", "4"}, 0, "\"stream\": 4"},
+        {{"stats", sum, "--stream", "5"}, 1, "", "no stream 5"},
+        {{"stats", scratch / "T.RAW"}, 1, "", "T.RAW"},
+        {{"stats"}, 2, "", "FILE is required"},
+        {{"stats", sum, "--stream", "-1"}, 2, "", "--stream"},
+        {{"trim", scratch / "T.RAW", scratch / "new.RAW", "--first", "0", "--last", "9"}, 0},
+        {{"trim", scratch / "T.RAW", scratch / "taken.RAW", "--first", "0", "--last", "9"},
+         1,
+         "",
+         "exists; trim never replaces a file"},
+        {{"trim", missing, scratch / "n.RAW", "--first", "0", "--last", "9"}, 1, "", missing},
+        {{"trim", scratch / "T.RAW", scratch / "n.RAW", "--first", "9", "--last", "0"},
+         2,
+         "",
+         "--last: is before --first"},
+        {{"trim", scratch / "T.RAW", scratch / "n.RAW", "--first", "0"}, 2, "", "--last"},
+        {{"no-such-command"}, 2},
+    };
+    for (const Case& c : cases) {
+        std::string line;
+        for (const auto& arg : c.args)
+            line += arg + " ";
+        const auto run = run_program(TAMREL_AVG, c.args);
+        EXPECT_EQ(run.status, c.status) << line << "\n" << run.errors;
+        EXPECT_NE(run.output.find(c.printed), std::string::npos) << line << "\n" << run.output;
+        EXPECT_NE(run.errors.find(c.told), std::string::npos) << line << "\n" << run.errors;
+    }
+    EXPECT_FALSE(std::filesystem::exists(scratch / "n.RAW"));
+}
+
+// A client record or the index that cannot be written: the index is printed all the same, and
+// the status says it was not kept. (The tests run as root: a folder in the way of the new file
+// stands in for a folder that cannot be written.)
+TEST_F(ExitStatus, ClientsTellsOfWritesThatFailed) {
+    const std::string data = suite / "Clients";
+    std::filesystem::create_directory(data + "/Clients.indexWORK");
+    const auto run = run_program(TAMREL_AVG, {"clients", data});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.output.find("\"C1001\""), std::string::npos) << run.output;
+    EXPECT_NE(run.errors.find("cannot write client index"), std::string::npos) << run.errors;
+    EXPECT_NE(run.errors.find("could not be written"), std::string::npos) << run.errors;
+}
+
+} // namespace
