@@ -73,8 +73,8 @@ std::optional<AmplArea> find_ampl_block(std::istream& in, std::uint32_t start, i
         return false;
     });
     if (!area && end == ChainEnd::cut_short)
-        say(prt, passed < stream ? "error skipping ampl headr block"
-                                 : "error reading ampl headr block");
+        say(prt,
+            passed < stream ? "error skipping ampl headr block" : "error reading ampl headr block");
     return area;
 }
 
@@ -91,9 +91,9 @@ std::optional<AmplBlock> read_ampl_block(std::istream& in, std::uint32_t start, 
     if (prt != 0) {
         const DBFMT& head = area->head;
         say(prt, "(rawreadampl) " + num(head.length) + " " + num(head.typecode) + " " +
-                     num(head.datacode) + " " + num(head.timestamp) + " " +
-                     num(head.nextoffset) + " " + num(block.count) + " 2 " + num(wanted) + " " +
-                     num(area->block_offset) + " " + num(position(in).value_or(0)));
+                     num(head.datacode) + " " + num(head.timestamp) + " " + num(head.nextoffset) +
+                     " " + num(block.count) + " 2 " + num(wanted) + " " + num(area->block_offset) +
+                     " " + num(position(in).value_or(0)));
         if (prt >= 2)
             say(prt, "seg load " + num(block.bytes.size()));
     }
