@@ -23,8 +23,6 @@ class RawFile {
     // The file as a stream, for the readers that take one.
     std::istream& in() { return *input_; }
 
-    const DecodedHeader& header() const { return header_; }
-
     // A field, as rawheaderfield() gives it.
     std::optional<FieldValue> field(std::string_view name) const;
 
