@@ -52,15 +52,16 @@ Json raw_info(std::istream& in, const std::string& path) {
         records.push_back({r.length, r.action, r.time, hex(r.payload)});
     Json counts = Json::array();
     for (int stream = 0; stream < STREAMS_SHOWN; ++stream)
-        counts.push_back(rawfile::rawreadamplvalues(in, stream).size());
-    // The samples of each channel slot, or null when its blocks cannot be read.
+        counts.push_back(rawfile::ampl_count(in, stream));
+    // The samples of each channel slot, or null when its blocks cannot be read. Counted from the
+    // block heads: a block that claims gigabytes costs no read.
     Json channels = Json::array();
     const std::uint32_t channel_count =
         std::min(SLOTS_AT_MOST,
                  rawfile::field_number(rawfile::rawheaderfield(in, "NUMBERCHANNELS")).value_or(0));
     for (std::uint32_t channel = 0; channel < channel_count; ++channel) {
-        const rawfile::RawValues values = rawfile::rawreadvalues(in, static_cast<int>(channel));
-        channels.push_back(values.error == rawfile::RAW_OK ? Json(values.values.size()) : Json());
+        const rawfile::RawCount samples = rawfile::rawcount(in, static_cast<int>(channel));
+        channels.push_back(samples.error == rawfile::RAW_OK ? Json(samples.count) : Json());
     }
     return {{"fields", fields},
             {"rawdate", label ? Json(latin1_to_utf8(*label)) : Json()},

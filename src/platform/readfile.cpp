@@ -22,6 +22,12 @@ std::unique_ptr<ReadOnlyFile> ReadOnlyFile::open(const std::filesystem::path& pa
                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
         return nullptr;
+    // A folder does not open without backup semantics; a pipe, console or other device does,
+    // and its reads could wait for ever: only files on disk are read.
+    if (GetFileType(handle) != FILE_TYPE_DISK) {
+        CloseHandle(handle);
+        return nullptr;
+    }
     return std::unique_ptr<ReadOnlyFile>(new ReadOnlyFile(handle));
 }
 
@@ -53,9 +59,18 @@ std::optional<std::uint64_t> ReadOnlyFile::size() const {
 #else
 
 std::unique_ptr<ReadOnlyFile> ReadOnlyFile::open(const std::filesystem::path& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Opening a FIFO blocks until a writer comes, and a device or socket may never end: the
+    // open does not wait, and what it opened is asked before anything is read. Only regular
+    // files are read; a folder holds no bytes either. The flag does not change how a regular
+    // file reads.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return nullptr;
+    struct stat info;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return nullptr;
+    }
     return std::unique_ptr<ReadOnlyFile>(new ReadOnlyFile(fd));
 }
 

@@ -16,7 +16,8 @@ namespace platform {
 
 class ReadOnlyFile {
   public:
-    // Nothing when `path` cannot be opened for reading. Never opened for writing.
+    // Nothing when `path` cannot be opened for reading or is no regular file (a FIFO, device,
+    // socket or folder), found without waiting on it. Never opened for writing.
     static std::unique_ptr<ReadOnlyFile> open(const std::filesystem::path& path);
     ~ReadOnlyFile();
     ReadOnlyFile(const ReadOnlyFile&) = delete;

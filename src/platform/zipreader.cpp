@@ -3,6 +3,7 @@
 #include <zip.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -73,6 +74,10 @@ const ZipLibrary* zip_library() {
 } // namespace
 
 std::unique_ptr<ZipReader> ZipReader::open(const std::string& path) {
+    // The library opens whatever the name denotes, and a FIFO would block it for ever.
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec))
+        return nullptr;
     const ZipLibrary* lib = zip_library();
     if (!lib)
         return nullptr;

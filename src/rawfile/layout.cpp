@@ -160,6 +160,8 @@ namespace {
 // is small whatever the file says.
 constexpr std::size_t SMALL_READ = 4096;
 
+} // namespace
+
 std::optional<std::uint64_t> bytes_left(std::istream& in) {
     const auto here = in.tellg();
     if (here < 0 || !in.seekg(0, std::ios::end))
@@ -170,8 +172,6 @@ std::optional<std::uint64_t> bytes_left(std::istream& in) {
         return std::nullopt;
     return static_cast<std::uint64_t>(end - here);
 }
-
-} // namespace
 
 std::optional<std::string> read_exact(std::istream& in, std::size_t count) {
     if (count > SMALL_READ) {

@@ -131,6 +131,8 @@ std::string read_upto(std::istream& in, std::size_t count);
 bool seek(std::istream& in, std::uint64_t position);
 // The current position, or nothing when the stream has none.
 std::optional<std::uint64_t> position(std::istream& in);
+// The bytes from the current position to the end of the file, found without reading them.
+std::optional<std::uint64_t> bytes_left(std::istream& in);
 // Reads and decodes the main header at offset 0.
 std::optional<HEADR> read_headr(std::istream& in);
 

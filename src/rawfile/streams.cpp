@@ -5,6 +5,7 @@
 #include "rawfile/headerfield.hpp"
 #include "rawfile/layout.hpp"
 
+#include <functional>
 #include <iostream>
 
 namespace rawfile {
@@ -171,30 +172,54 @@ void _fixup(std::string& samples) {
     }
 }
 
-RawSegments rawread(std::istream& in, int channel) {
+namespace {
+
+// Hands each data block of `channel` to `take`, in chain order, with the file placed at the
+// block's sample area; `fix` tells whether its samples need _fixup. RAW_OK when the chain was
+// walked to its last block and had one; `take` ends the walk as a failed read by answering false.
+RawReadError walk_channel(std::istream& in, int channel,
+                          const std::function<bool(std::size_t size, bool fix)>& take) {
     const auto filler = field_text(rawheaderfield(in, "FILLER"));
     const auto h = read_headr(in);
     if (!h)
-        return {{}, RAW_READ_FAILED};
+        return RAW_READ_FAILED;
     if (!valid_format(h->formatcode))
-        return {{}, RAW_BAD_FORMAT};
+        return RAW_BAD_FORMAT;
     if (channel < 0 || channel >= h->numberofchannels)
-        return {{}, RAW_NO_SUCH_CHANNEL};
+        return RAW_NO_SUCH_CHANNEL;
     if (!filler)
-        return {{}, RAW_READ_FAILED};
+        return RAW_READ_FAILED;
     const std::uint64_t table = h->formatcode == 110 ? CHANFMT_OFFSET_110 : HEADR_SIZE;
     if (!seek(in, table + CHANFMT_SIZE * static_cast<std::uint64_t>(channel)))
-        return {{}, RAW_READ_FAILED};
+        return RAW_READ_FAILED;
     const auto slot = read_slot(in);
     if (!slot)
-        return {{}, RAW_READ_FAILED};
+        return RAW_READ_FAILED;
     const bool fix = filler->starts_with("PB=422p ") && slot->typecode == 1;
+    bool any = false;
+    const auto visit = [&](const ChainBlock& block) {
+        any = true;
+        return block.length >= DBFMT_SIZE && take(block.length - DBFMT_SIZE, fix);
+    };
+    if (walk_chain(in, slot->dboffset, ChainKind::data, visit) != ChainEnd::last_block)
+        return RAW_READ_FAILED;
+    return any ? RAW_OK : RAW_NO_DATA;
+}
 
+// The scale factor of `channel`, or nothing when the parameter list cannot be read.
+std::optional<double> channel_scale(std::istream& in, int channel) {
+    const auto params = rawparams(in);
+    if (!params || params->size() <= static_cast<std::size_t>(channel) + 1)
+        return std::nullopt;
+    return (*params)[static_cast<std::size_t>(channel) + 1];
+}
+
+} // namespace
+
+RawSegments rawread(std::istream& in, int channel) {
     RawSegments result;
-    const auto add_block = [&](const ChainBlock& block) {
-        if (block.length < DBFMT_SIZE)
-            return false;
-        auto samples = read_exact(in, block.length - DBFMT_SIZE);
+    const auto add_block = [&](std::size_t size, bool fix) {
+        auto samples = read_exact(in, size);
         if (!samples)
             return false;
         if (fix)
@@ -202,10 +227,9 @@ RawSegments rawread(std::istream& in, int channel) {
         result.segments.push_back(std::move(*samples));
         return true;
     };
-    if (walk_chain(in, slot->dboffset, ChainKind::data, add_block) != ChainEnd::last_block)
-        return {{}, RAW_READ_FAILED};
-    if (result.segments.empty())
-        result.error = RAW_NO_DATA;
+    result.error = walk_channel(in, channel, add_block);
+    if (result.error != RAW_OK)
+        result.segments.clear();
     return result;
 }
 
@@ -213,15 +237,46 @@ RawValues rawreadvalues(std::istream& in, int channel) {
     const RawSegments read = rawread(in, channel);
     if (read.error != RAW_OK)
         return {{}, read.error};
-    const auto params = rawparams(in);
-    if (!params || params->size() <= static_cast<std::size_t>(channel) + 1)
+    const auto scale = channel_scale(in, channel);
+    if (!scale)
         return {{}, RAW_READ_FAILED};
-    const double scale = (*params)[static_cast<std::size_t>(channel) + 1];
     RawValues result;
     for (const std::string& segment : read.segments)
         for (std::size_t i = 0; i + 1 < segment.size(); i += 2)
-            result.values.push_back(bytes::i16le_at(segment, i) * scale);
+            result.values.push_back(bytes::i16le_at(segment, i) * *scale);
     return result;
+}
+
+RawCount rawcount(std::istream& in, int channel) {
+    std::size_t count = 0;
+    // Each block's sample area must lie within the file, as rawread() needs to read it; its
+    // bytes are never read.
+    const auto count_block = [&](std::size_t size, bool) {
+        const auto left = bytes_left(in);
+        if (!left || *left < size)
+            return false;
+        count += size / 2;
+        return true;
+    };
+    const RawReadError error = walk_channel(in, channel, count_block);
+    if (error != RAW_OK)
+        return {0, error};
+    if (!channel_scale(in, channel))
+        return {0, RAW_READ_FAILED};
+    return {count, RAW_OK};
+}
+
+std::size_t ampl_count(std::istream& in, int stream) {
+    if (stream < 0 || !seek(in, 0))
+        return 0;
+    const auto start = ampl_chain_start(read_upto(in, FIXED_PART_SIZE));
+    if (!start)
+        return 0;
+    const auto area = find_ampl_block(in, *start, stream);
+    if (!area || !seek(in, area->samples_offset))
+        return 0;
+    const auto left = bytes_left(in);
+    return left && *left >= 2 * std::uint64_t{area->count} ? area->count : 0;
 }
 
 } // namespace rawfile

@@ -90,6 +90,19 @@ struct RawValues {
 // rawread succeeded gives RAW_READ_FAILED.
 RawValues rawreadvalues(std::istream& in, int channel);
 
+struct RawCount {
+    std::size_t count = 0;       // rawreadvalues(in, channel).values.size()
+    RawReadError error = RAW_OK; // rawreadvalues(in, channel).error
+};
+
+// What rawreadvalues() would give in number, found from the block heads and the file's size
+// without reading a sample: a block that claims more than the file holds costs no read.
+RawCount rawcount(std::istream& in, int channel);
+
+// rawreadamplvalues(in, stream).size(), found from the block heads and the file's size without
+// reading a value.
+std::size_t ampl_count(std::istream& in, int stream);
+
 // Every i16 of `samples` shifted right by 3 with sign extension (divided by 8, rounded toward
 // minus infinity); an odd trailing byte stays as it is.
 void _fixup(std::string& samples);

@@ -4,6 +4,7 @@
 #include "platform/suiteroot.hpp"
 #include "platform/text.hpp"
 
+#include <filesystem>
 #include <fstream>
 #include <string_view>
 
@@ -26,7 +27,9 @@ bool usable(const std::optional<std::string>& folder) { return folder && !folder
 std::optional<FolderSettings> get_env() {
     const std::string root = platform::suite_root().string();
     const auto where = platform::find_path(root + "/Preferences/Settings/paths.nin");
-    if (!where)
+    // A FIFO or device in its place would block the start for ever.
+    std::error_code ec;
+    if (!where || !std::filesystem::is_regular_file(*where, ec))
         return std::nullopt;
     std::ifstream file(*where);
     if (!file)

@@ -3,10 +3,10 @@
 #include "summary/sumfile.hpp"
 
 #include "platform/bytes.hpp"
+#include "platform/readfile.hpp"
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
 #include <iostream>
 #include <map>
 #include <optional>
@@ -557,12 +557,10 @@ std::optional<SumFile> get_sum_file_fd(std::istream& in, bool details, int prt,
 }
 
 SumLoad load_sum_file(const std::string& filename, bool details, int prt) {
-    // A buffer of a few blocks keeps the walk at one read call per 64 KiB.
-    std::vector<char> buffer(1 << 16);
-    std::ifstream in;
-    in.rdbuf()->pubsetbuf(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-    in.open(filename, std::ios::binary);
-    if (!in) {
+    // Positioned reads through a window keep the walk at one read call per 64 KiB, and only a
+    // regular file is opened: a FIFO or device named like a summary is "unable to open".
+    platform::FileInput in(filename);
+    if (!in.is_open()) {
         const std::string message = "*****unable to open " + filename;
         if (prt)
             std::cout << message << '\n';

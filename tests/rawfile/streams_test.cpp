@@ -187,7 +187,100 @@ TEST(RawRead, ErrorCodes) {
         EXPECT_TRUE(read.segments.empty());
         std::istringstream again(c.bytes);
         EXPECT_EQ(rawreadvalues(again, c.channel).error, c.error);
+        std::istringstream counted(c.bytes);
+        EXPECT_EQ(rawfile::rawcount(counted, c.channel).error, c.error);
     }
+}
+
+// The counts raw-info shows come from the block heads; they must be what reading the samples
+// gives, on whole files and on files cut inside their blocks.
+TEST(RawCount, AgreesWithTheReadersOnWholeAndCutFiles) {
+    RawContent content = channel_file(0, "");
+    content.format = 110;
+    content.subset = 2;
+    content.streams = four_streams().streams;
+    const std::string whole = build_raw(content).bytes;
+    for (std::size_t cut = 600; cut <= whole.size(); cut += 7) {
+        const std::string bytes = whole.substr(0, cut);
+        for (int channel = -1; channel < 3; ++channel) {
+            std::istringstream read_in(bytes), count_in(bytes);
+            const auto read = rawreadvalues(read_in, channel);
+            const auto count = rawfile::rawcount(count_in, channel);
+            EXPECT_EQ(count.count, read.values.size()) << cut << " channel " << channel;
+            EXPECT_EQ(count.error, read.error) << cut << " channel " << channel;
+        }
+        for (int stream = -1; stream < 6; ++stream) {
+            std::istringstream read_in(bytes), count_in(bytes);
+            EXPECT_EQ(rawfile::ampl_count(count_in, stream),
+                      rawreadamplvalues(read_in, stream).size())
+                << cut << " stream " << stream;
+        }
+    }
+}
+
+namespace {
+
+// A file of `size` bytes that holds `bytes` and then zeros, as a sparse file on disk would,
+// counting the bytes read from it.
+class SparseFile : public std::streambuf {
+  public:
+    SparseFile(std::string bytes, std::uint64_t size) : bytes_(std::move(bytes)), size_(size) {}
+    std::uint64_t bytes_read = 0;
+
+  protected:
+    int_type underflow() override {
+        if (gptr() < egptr())
+            return traits_type::to_int_type(*gptr());
+        if (at_ >= size_)
+            return traits_type::eof();
+        const std::size_t count =
+            static_cast<std::size_t>(std::min<std::uint64_t>(4096, size_ - at_));
+        window_.assign(count, '\0');
+        if (at_ < bytes_.size())
+            bytes_.copy(window_.data(), count, static_cast<std::size_t>(at_));
+        setg(window_.data(), window_.data(), window_.data() + count);
+        at_ += count;
+        bytes_read += count;
+        return traits_type::to_int_type(window_[0]);
+    }
+    pos_type seekoff(off_type offset, std::ios_base::seekdir dir,
+                     std::ios_base::openmode) override {
+        const std::uint64_t here = at_ - static_cast<std::uint64_t>(egptr() - gptr());
+        const std::uint64_t base = dir == std::ios_base::beg   ? 0
+                                   : dir == std::ios_base::cur ? here
+                                                               : size_;
+        return seekpos(static_cast<pos_type>(static_cast<off_type>(base) + offset),
+                       std::ios_base::in);
+    }
+    pos_type seekpos(pos_type position, std::ios_base::openmode) override {
+        setg(nullptr, nullptr, nullptr);
+        at_ = static_cast<std::uint64_t>(position);
+        return position;
+    }
+
+  private:
+    std::string bytes_, window_;
+    std::uint64_t size_, at_ = 0;
+};
+
+} // namespace
+
+// A 5 GiB file (sparse: it costs no disk) whose first amplitude block and channel block claim
+// about 4 GiB: the counts are found from the heads, reading a few kilobytes.
+TEST(RawCount, AHugeClaimCostsNoReads) {
+    RawContent content = channel_file(0, "");
+    content.format = 110;
+    content.subset = 2;
+    content.streams = four_streams().streams;
+    BuiltRaw built = build_raw(content);
+    synth::poke_u32(built.bytes, built.streams[0], 0xFFFFFFF0u);
+    synth::poke_u32(built.bytes, built.channel_blocks[0][0], 0xFFFFFFF0u);
+    SparseFile file(built.bytes, std::uint64_t{5} << 30);
+    std::istream in(&file);
+    EXPECT_EQ(rawfile::ampl_count(in, 0), (0xFFFFFFF0u - 14) / 2);
+    EXPECT_EQ(rawfile::ampl_count(in, 2), 3u);
+    EXPECT_EQ(rawfile::rawcount(in, 0).error, rawfile::RAW_OK);
+    EXPECT_LT(file.bytes_read, std::uint64_t{1} << 20);
 }
 
 TEST(RawReadValues, ScaleTheSamplesOfTheWholeChain) {
