@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 using suite::get_env;
 using testsupport::ScopedEnv;
 using testsupport::TempFolder;
@@ -99,4 +103,9 @@ TEST(GetEnv, NothingWithoutAReadablePathsFile) {
     EXPECT_FALSE(get_env());
     std::filesystem::create_directories(root.path() / "Preferences" / "Settings" / "paths.nin");
     EXPECT_FALSE(get_env()) << "a folder in place of the file";
+#ifndef _WIN32
+    std::filesystem::remove(root.path() / "Preferences" / "Settings" / "paths.nin");
+    ASSERT_EQ(mkfifo((root.path() / "Preferences" / "Settings" / "paths.nin").c_str(), 0600), 0);
+    EXPECT_FALSE(get_env()) << "a FIFO in place of the file, which would block the start";
+#endif
 }

@@ -8,7 +8,8 @@
 
 namespace testsupport {
 
-ProgramRun run_program(const std::string& program, const std::vector<std::string>& args) {
+ProgramRun run_program(const std::string& program, const std::vector<std::string>& args,
+                       unsigned seconds) {
     TempFolder scratch;
     const std::string out = scratch / "out", err = scratch / "err";
     ProgramRun run;
@@ -24,6 +25,8 @@ ProgramRun run_program(const std::string& program, const std::vector<std::string
         for (const std::string& arg : args)
             argv.push_back(const_cast<char*>(arg.c_str()));
         argv.push_back(nullptr);
+        if (seconds != 0)
+            alarm(seconds); // kept across exec: SIGALRM ends the program
         execv(program.c_str(), argv.data());
         _exit(127);
     }

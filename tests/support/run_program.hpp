@@ -12,7 +12,9 @@ struct ProgramRun {
     std::string errors; // standard error
 };
 
-// Runs `program` with `args`, no standard input, in the current environment.
-ProgramRun run_program(const std::string& program, const std::vector<std::string>& args = {});
+// Runs `program` with `args`, no standard input, in the current environment. With `seconds`, a
+// program still running after that long is ended (status -1), so a hang fails its test quickly.
+ProgramRun run_program(const std::string& program, const std::vector<std::string>& args = {},
+                       unsigned seconds = 0);
 
 } // namespace testsupport
