@@ -3,7 +3,8 @@
 #include "platform/bytes.hpp"
 
 #include <cstdint>
-#include <unordered_map>
+#include <algorithm>
+#include <map>
 
 namespace clients {
 
@@ -139,28 +140,107 @@ class Encoder {
     std::map<std::string, std::uint32_t> shared_;
 };
 
-// The decoder keeps every item it makes in one arena and refers to them by position, so that a
+// The decoder keeps every item it makes in one arena and refers to them by number, so that a
 // memo fetch shares the item as the writer meant and an item that contains itself costs nothing.
-enum class Kind { text, list, record, mapping };
+// Its working memory is bounded by the size of the input: a file made of one code repeated could
+// otherwise ask for dozens of bytes per byte.
+enum class Kind : std::uint8_t { text, list, record, mapping };
+
+// No cell; also the mark on the stack.
+constexpr std::uint32_t NONE = 0xFFFFFFFF;
 
 struct Item {
     Kind kind;
-    std::string_view text;          // text: a view into the input
-    std::vector<std::size_t> items; // list and record: elements; mapping: key, value, key, ...
+    std::uint32_t count = 0;   // list, record, mapping: elements (keys and values); text: length
+    std::uint32_t head = NONE; // list, record, mapping: first cell; text: offset in the input
+    std::uint32_t tail = NONE; // list, record, mapping: last cell
 };
 
-constexpr std::size_t MARK_ON_STACK = static_cast<std::size_t>(-1);
-// Bytes a decoded text may cost at most per byte of input, and the cost of each text beyond its
-// characters.
-constexpr std::size_t COPY_FACTOR = 64;
+// One element of a list, record or mapping, chained in order.
+struct Cell {
+    std::uint32_t item;
+    std::uint32_t next = NONE;
+};
+
+// The working memory the decoder may use: four bytes per byte of input and a megabyte.
+constexpr std::uint64_t WORK_FACTOR = 4;
+constexpr std::uint64_t WORK_ALLOWANCE = 1 << 20;
+// The cost of one memo number that does not follow the numbers before it (a tree node).
+constexpr std::uint64_t SPARSE_MEMO_COST = 64;
+// Bytes the decoded index may cost at most per byte of input (its texts, and a fixed cost per
+// text beyond its characters). The suite's own writer gives about half of it.
+constexpr std::size_t COPY_FACTOR = 8;
 constexpr std::size_t COPY_OVERHEAD = 32;
+
+// How many items and stack pushes the program makes at most, found by walking its codes and
+// operands up to its first stop code. Every cell comes from one popped push.
+struct Needs {
+    std::uint64_t items = 0;
+    std::uint64_t pushes = 0;
+};
+
+Needs count_needs(std::string_view in) {
+    Needs needs;
+    for (std::size_t pos = 0; pos < in.size();) {
+        const char code = in[pos++];
+        std::optional<std::uint32_t> text;
+        switch (code) {
+        case STOP:
+            return needs;
+        case LONG_TEXT:
+            text = bytes::u32le(in, pos);
+            pos += 4;
+            break;
+        case SHORT_TEXT:
+            text = bytes::u8(in, pos);
+            pos += 1;
+            break;
+        case EMPTY_LIST:
+        case EMPTY_MAPPING:
+        case RECORD:
+            ++needs.items;
+            ++needs.pushes;
+            continue;
+        case FETCH:
+            ++needs.pushes;
+            pos += 1;
+            continue;
+        case LONG_FETCH:
+            ++needs.pushes;
+            pos += 4;
+            continue;
+        case STORE:
+            pos += 1;
+            continue;
+        case LONG_STORE:
+            pos += 4;
+            continue;
+        case MARK:
+        case APPEND:
+        case APPENDS:
+        case SET_ITEM:
+        case SET_ITEMS:
+            continue;
+        default:
+            return needs; // the decoder fails here
+        }
+        if (!text)
+            return needs;
+        ++needs.items;
+        ++needs.pushes;
+        pos += *text;
+    }
+    return needs;
+}
 
 class Decoder {
   public:
     explicit Decoder(std::string_view bytes) : in_(bytes) {}
 
     DecodedIndex run() {
-        std::optional<std::size_t> result;
+        if (!reserve())
+            return {std::nullopt, error_};
+        std::optional<std::uint32_t> result;
         while (!result && error_.empty()) {
             if (pos_ == in_.size())
                 return fail("missing stop code");
@@ -172,11 +252,46 @@ class Decoder {
     }
 
   private:
+    // Sets the arena aside at once, when the program's codes allow it within the bound.
+    bool reserve() {
+        if (in_.size() >= NONE) {
+            fail("the index is too large");
+            return false;
+        }
+        limit_ = WORK_FACTOR * in_.size() + WORK_ALLOWANCE;
+        const Needs needs = count_needs(in_);
+        if (!charge(needs.items * sizeof(Item) + needs.pushes * sizeof(Cell)))
+            return false;
+        items_.reserve(needs.items);
+        cells_.reserve(needs.pushes);
+        return true;
+    }
+
+    // Counts `bytes` more of working memory; false, failing, past the bound.
+    bool charge(std::uint64_t bytes) {
+        if (bytes > limit_ - used_) {
+            fail("the index needs more memory than its size allows");
+            return false;
+        }
+        used_ += bytes;
+        return true;
+    }
+
+    // Grows `list` by one value. A full list moves to storage twice its size, which is counted
+    // whole: for a moment both are held.
+    template <typename T> bool add(std::vector<T>& list, T value) {
+        if (list.size() == list.capacity() &&
+            !charge(2 * std::max<std::uint64_t>(list.capacity(), 8) * sizeof(T)))
+            return false;
+        list.push_back(value);
+        return true;
+    }
+
     // Runs one code; the result item once the stop code is reached.
-    std::optional<std::size_t> step(char code) {
+    std::optional<std::uint32_t> step(char code) {
         switch (code) {
         case MARK:
-            stack_.push_back(MARK_ON_STACK);
+            add(stack_, NONE);
             break;
         case STOP:
             if (const auto top = peek())
@@ -189,10 +304,10 @@ class Decoder {
             push_text(operand(1));
             break;
         case EMPTY_LIST:
-            push_new(Kind::list);
+            push_new(Item{Kind::list});
             break;
         case EMPTY_MAPPING:
-            push_new(Kind::mapping);
+            push_new(Item{Kind::mapping});
             break;
         case APPEND:
             append(pop_item());
@@ -245,50 +360,56 @@ class Decoder {
         return value;
     }
 
-    std::optional<std::size_t> peek() {
-        if (stack_.empty() || stack_.back() == MARK_ON_STACK) {
+    std::optional<std::uint32_t> peek() {
+        if (stack_.empty() || stack_.back() == NONE) {
             fail("stack underflow at byte " + std::to_string(pos_ - 1));
             return std::nullopt;
         }
         return stack_.back();
     }
 
-    std::optional<std::size_t> pop_item() {
+    std::optional<std::uint32_t> pop_item() {
         const auto top = peek();
         if (top)
             stack_.pop_back();
         return top;
     }
 
-    std::optional<std::vector<std::size_t>> pop_to_mark() {
+    // The stack's entries above its last mark, oldest first; the mark goes with them.
+    struct Popped {
+        std::size_t from = 0, to = 0; // positions on the stack, read before it is cut
+    };
+
+    std::optional<Popped> pop_to_mark() {
         std::size_t at = stack_.size();
-        while (at > 0 && stack_[at - 1] != MARK_ON_STACK)
+        while (at > 0 && stack_[at - 1] != NONE)
             --at;
         if (at == 0) {
             fail("no mark on the stack at byte " + std::to_string(pos_ - 1));
             return std::nullopt;
         }
-        std::vector<std::size_t> items(stack_.begin() + static_cast<std::ptrdiff_t>(at),
-                                       stack_.end());
-        stack_.resize(at - 1);
-        return items;
+        return Popped{at, stack_.size()};
     }
+
+    // Ends a pop_to_mark() once its entries are taken.
+    void drop(const Popped& popped) { stack_.resize(popped.from - 1); }
 
     // The item on top when it is of `kind`.
-    Item* top_of(Kind kind) {
+    std::optional<std::uint32_t> top_of(Kind kind) {
         const auto top = peek();
         if (!top)
-            return nullptr;
+            return std::nullopt;
         if (items_[*top].kind != kind) {
             fail("wrong kind of item on the stack at byte " + std::to_string(pos_ - 1));
-            return nullptr;
+            return std::nullopt;
         }
-        return &items_[*top];
+        return top;
     }
 
-    void push_new(Kind kind) {
-        items_.push_back(Item{kind, {}, {}});
-        stack_.push_back(items_.size() - 1);
+    void push_new(Item item) {
+        const auto number = static_cast<std::uint32_t>(items_.size());
+        if (add(items_, item))
+            add(stack_, number);
     }
 
     void push_text(std::optional<std::uint32_t> length) {
@@ -298,41 +419,85 @@ class Decoder {
             fail("text runs past the end");
             return;
         }
-        items_.push_back(Item{Kind::text, in_.substr(pos_, *length), {}});
-        stack_.push_back(items_.size() - 1);
+        push_new(Item{Kind::text, *length, static_cast<std::uint32_t>(pos_)});
         pos_ += *length;
     }
 
-    void append(std::optional<std::size_t> item) {
-        if (!item)
+    // Chains `element` onto the end of `container`.
+    void chain(std::uint32_t container, std::uint32_t element) {
+        const auto cell = static_cast<std::uint32_t>(cells_.size());
+        if (!add(cells_, Cell{element}))
             return;
-        if (Item* list = top_of(Kind::list))
-            list->items.push_back(*item);
+        Item& item = items_[container];
+        if (item.tail == NONE)
+            item.head = cell;
+        else
+            cells_[item.tail].next = cell;
+        item.tail = cell;
+        ++item.count;
     }
 
-    void append_many(std::optional<std::vector<std::size_t>> items) {
-        if (!items)
+    void chain_popped(std::uint32_t container, const Popped& popped) {
+        for (std::size_t at = popped.from; at < popped.to; ++at)
+            chain(container, stack_[at]);
+        drop(popped);
+    }
+
+    void append(std::optional<std::uint32_t> item) {
+        if (!item)
             return;
-        if (Item* list = top_of(Kind::list))
-            list->items.insert(list->items.end(), items->begin(), items->end());
+        if (const auto list = top_of(Kind::list))
+            chain(*list, *item);
+    }
+
+    void append_many(std::optional<Popped> popped) {
+        if (!popped)
+            return;
+        // The list sits below the mark.
+        const std::size_t mark = popped->from - 1;
+        if (mark == 0 || stack_[mark - 1] == NONE) {
+            fail("stack underflow at byte " + std::to_string(pos_ - 1));
+            return;
+        }
+        const std::uint32_t list = stack_[mark - 1];
+        if (items_[list].kind != Kind::list) {
+            fail("wrong kind of item on the stack at byte " + std::to_string(pos_ - 1));
+            return;
+        }
+        chain_popped(list, *popped);
     }
 
     void fetch(std::optional<std::uint32_t> number) {
         if (!number)
             return;
-        const auto found = memo_.find(*number);
-        if (found == memo_.end()) {
+        std::uint32_t item = *number < dense_.size() ? dense_[*number] : NONE;
+        if (item == NONE)
+            if (const auto found = sparse_.find(*number); found != sparse_.end())
+                item = found->second;
+        if (item == NONE) {
             fail("fetch of unset memo " + std::to_string(*number));
             return;
         }
-        stack_.push_back(found->second);
+        add(stack_, item);
     }
 
+    // Numbers that follow the ones before them, as every writer gives them, live in a plain
+    // table; any other number in a tree, so that one large number costs no large table.
     void store(std::optional<std::uint32_t> number) {
         if (!number)
             return;
-        if (const auto top = peek())
-            memo_[*number] = *top;
+        const auto top = peek();
+        if (!top)
+            return;
+        if (*number < dense_.size()) {
+            dense_[*number] = *top;
+        } else if (*number == dense_.size() + 1 || *number == dense_.size()) {
+            if (*number > dense_.size())
+                add(dense_, NONE);
+            add(dense_, *top);
+        } else if (sparse_.count(*number) || charge(SPARSE_MEMO_COST)) {
+            sparse_[*number] = *top;
+        }
     }
 
     void set_item() {
@@ -340,33 +505,58 @@ class Decoder {
         const auto key = value ? pop_item() : std::nullopt;
         if (!key)
             return;
-        if (Item* mapping = top_of(Kind::mapping))
-            mapping->items.insert(mapping->items.end(), {*key, *value});
+        if (const auto mapping = top_of(Kind::mapping)) {
+            chain(*mapping, *key);
+            chain(*mapping, *value);
+        }
     }
 
-    void make_record(std::optional<std::vector<std::size_t>> items) {
-        if (!items)
+    void make_record(std::optional<Popped> popped) {
+        if (!popped)
             return;
-        items_.push_back(Item{Kind::record, {}, std::move(*items)});
-        stack_.push_back(items_.size() - 1);
+        const auto number = static_cast<std::uint32_t>(items_.size());
+        if (!add(items_, Item{Kind::record}))
+            return;
+        chain_popped(number, *popped);
+        add(stack_, number);
     }
 
-    void set_items(std::optional<std::vector<std::size_t>> items) {
-        if (!items)
+    void set_items(std::optional<Popped> popped) {
+        if (!popped)
             return;
-        if (items->size() % 2 != 0) {
+        if ((popped->to - popped->from) % 2 != 0) {
             fail("key without a value at byte " + std::to_string(pos_ - 1));
             return;
         }
-        if (Item* mapping = top_of(Kind::mapping))
-            mapping->items.insert(mapping->items.end(), items->begin(), items->end());
+        // The mapping sits below the mark.
+        const std::size_t mark = popped->from - 1;
+        if (mark == 0 || stack_[mark - 1] == NONE) {
+            fail("stack underflow at byte " + std::to_string(pos_ - 1));
+            return;
+        }
+        const std::uint32_t mapping = stack_[mark - 1];
+        if (items_[mapping].kind != Kind::mapping) {
+            fail("wrong kind of item on the stack at byte " + std::to_string(pos_ - 1));
+            return;
+        }
+        chain_popped(mapping, *popped);
     }
 
-    const Item* text_item(std::size_t at) const {
-        return items_[at].kind == Kind::text ? &items_[at] : nullptr;
+    // The elements of a list, record or mapping, in order.
+    std::vector<std::uint32_t> elements(std::uint32_t container) const {
+        std::vector<std::uint32_t> out;
+        for (std::uint32_t cell = items_[container].head; cell != NONE; cell = cells_[cell].next)
+            out.push_back(cells_[cell].item);
+        return out;
     }
 
-    bool is_sequence(std::size_t at) const {
+    std::optional<std::string_view> text_of(std::uint32_t at) const {
+        if (items_[at].kind != Kind::text)
+            return std::nullopt;
+        return in_.substr(items_[at].head, items_[at].count);
+    }
+
+    bool is_sequence(std::uint32_t at) const {
         return items_[at].kind == Kind::list || items_[at].kind == Kind::record;
     }
 
@@ -383,37 +573,37 @@ class Decoder {
     }
 
     // The result must be a mapping from texts to four fields: three texts and a list of texts.
-    DecodedIndex convert(std::size_t root) {
+    DecodedIndex convert(std::uint32_t root) {
         if (items_[root].kind != Kind::mapping)
             return fail("the index is not a mapping");
         budget_ = COPY_FACTOR * in_.size() + COPY_OVERHEAD * 64;
         ClientIndex index;
-        const auto& pairs = items_[root].items;
-        for (std::size_t i = 0; i + 1 < pairs.size(); i += 2) {
-            const Item* key = text_item(pairs[i]);
-            const std::size_t value = pairs[i + 1];
-            if (!key || !is_sequence(value) || items_[value].items.size() != 4)
+        for (std::uint32_t cell = items_[root].head; cell != NONE;) {
+            const auto key = text_of(cells_[cell].item);
+            const std::uint32_t value = cells_[cells_[cell].next].item;
+            cell = cells_[cells_[cell].next].next;
+            if (!key || !is_sequence(value) || items_[value].count != 4)
                 return fail("an index entry is not a client id with four fields");
-            const auto& fields = items_[value].items;
-            const Item* id = text_item(fields[0]);
-            const Item* name = text_item(fields[1]);
-            const Item* guid = text_item(fields[2]);
+            const auto fields = elements(value);
+            const auto id = text_of(fields[0]);
+            const auto name = text_of(fields[1]);
+            const auto guid = text_of(fields[2]);
             if (!id || !name || !guid || !is_sequence(fields[3]))
                 return fail("an index entry has fields of the wrong kind");
-            if (!spend(key->text) || !spend(id->text) || !spend(name->text) || !spend(guid->text))
+            if (!spend(*key) || !spend(*id) || !spend(*name) || !spend(*guid))
                 return {std::nullopt, error_};
-            IndexEntry entry{
-                std::string(id->text), std::string(name->text), std::string(guid->text), {}};
-            for (const std::size_t code : items_[fields[3]].items) {
-                const Item* text = text_item(code);
+            IndexEntry entry{std::string(*id), std::string(*name), std::string(*guid), {}};
+            for (std::uint32_t code = items_[fields[3]].head; code != NONE;
+                 code = cells_[code].next) {
+                const auto text = text_of(cells_[code].item);
                 if (!text)
                     return fail("a protocol class is not a text");
-                if (!spend(text->text))
+                if (!spend(*text))
                     return {std::nullopt, error_};
-                entry.protocols.emplace_back(text->text);
+                entry.protocols.emplace_back(*text);
             }
             // The writer emits keys in order, so the end is nearly always the right place.
-            index.insert_or_assign(index.end(), std::string(key->text), std::move(entry));
+            index.insert_or_assign(index.end(), std::string(*key), std::move(entry));
         }
         return {std::move(index), {}};
     }
@@ -421,9 +611,12 @@ class Decoder {
     std::string_view in_;
     std::size_t pos_ = 0;
     std::vector<Item> items_;
-    std::vector<std::size_t> stack_;
-    std::unordered_map<std::uint32_t, std::size_t> memo_;
+    std::vector<Cell> cells_;
+    std::vector<std::uint32_t> stack_;
+    std::vector<std::uint32_t> dense_;              // memo number -> item, NONE where unset
+    std::map<std::uint32_t, std::uint32_t> sparse_; // memo numbers beyond the table
     std::string error_;
+    std::uint64_t limit_ = 0, used_ = 0;
     std::size_t budget_ = 0;
 };
 
