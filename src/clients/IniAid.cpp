@@ -5,6 +5,7 @@
 #include "platform/text.hpp"
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -42,15 +43,32 @@ std::vector<std::string_view> split_lines(std::string_view text) {
     return lines;
 }
 
-std::optional<std::string> read_file(const std::string& path,
-                                     std::size_t limit = std::string::npos) {
+// Why a file could not be read, in the system's words.
+std::string unreadable_reason(const std::filesystem::path& file) {
+    std::error_code ec;
+    const auto status = std::filesystem::status(file, ec);
+    if (ec)
+        return ec.message();
+    if (!std::filesystem::is_regular_file(status))
+        return "not a regular file";
+    return std::generic_category().message(errno);
+}
+
+// The text of the file at `path` (up to `limit` bytes), or nothing, with the reason in `why`.
+std::optional<std::string> read_file(const std::string& path, std::size_t limit = std::string::npos,
+                                     std::string* why = nullptr) {
     const auto file = platform::resolve_path(path);
+    const auto unreadable = [&]() -> std::optional<std::string> {
+        if (why)
+            *why = unreadable_reason(file);
+        return std::nullopt;
+    };
     std::error_code ec;
     if (!std::filesystem::is_regular_file(file, ec))
-        return std::nullopt; // a folder opens on some systems but holds no text
+        return unreadable(); // a folder opens on some systems but holds no text
     std::ifstream in(file, std::ios::binary);
     if (!in)
-        return std::nullopt;
+        return unreadable();
     std::string text;
     if (limit == std::string::npos) {
         text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -60,7 +78,7 @@ std::optional<std::string> read_file(const std::string& path,
         text.resize(static_cast<std::size_t>(in.gcount()));
     }
     if (in.bad())
-        return std::nullopt; // opened but not readable, e.g. a folder
+        return unreadable(); // opened but not readable, e.g. a folder
     return text;
 }
 
@@ -367,9 +385,10 @@ int write_leftovers(std::ostream& out, Mapping& copy, SortMode sort) {
 } // namespace
 
 Mapping LoadConfig(const std::string& path, const Mapping& start) {
-    const auto text = read_file(path);
+    std::string why;
+    const auto text = read_file(path, std::string::npos, &why);
     if (!text)
-        throw ConfigFileMissing();
+        throw ConfigFileMissing(why);
     Mapping mapping = build_mapping(parse(*text, path, false), start, path);
     mapping["__filename"] = path;
     return mapping;
@@ -485,10 +504,11 @@ int WriteConfig(const Mapping& mapping, const std::optional<std::string>& newnam
     fresh.erase("__filename"); // written afresh, never merged with the file it replaces
     std::ostringstream text;
     const int misnamed = WriteConfigFD(text, fresh, sort);
-    const auto path = platform::resolve_path(target);
-    if (!platform::replace_file(path, path.string() + "$$", text.str(), true)) {
+    const auto done =
+        platform::replace_file(platform::resolve_path(target), "$$", text.str(), true);
+    if (!done) {
         if (raise)
-            throw std::runtime_error("cannot write " + target);
+            throw std::runtime_error("cannot write " + target + ": " + done.reason);
         return CONFIG_INCOMPLETE;
     }
     return misnamed;

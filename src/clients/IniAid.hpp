@@ -21,9 +21,12 @@ using Mapping = std::map<std::string, std::string>;
 // Group -> members, in the mapping's key order.
 using GroupMap = std::map<std::string, std::vector<std::string>>;
 
-// The file cannot be opened for reading; the text is "no config file".
+// The file cannot be opened for reading; the text is "no config file", and `reason` says why in
+// the system's words.
 struct ConfigFileMissing : std::runtime_error {
-    ConfigFileMissing() : std::runtime_error("no config file") {}
+    explicit ConfigFileMissing(std::string why = {})
+        : std::runtime_error("no config file"), reason(std::move(why)) {}
+    std::string reason;
 };
 
 // The text breaks the reading rules: a missing first section header, bad lines (every one is

@@ -2,10 +2,12 @@
 
 #include "clients/guid.hpp"
 #include "platform/folderattr.hpp"
+#include "platform/folderlock.hpp"
 #include "platform/names.hpp"
 #include "platform/replacefile.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <ctime>
 #include <fstream>
 #include <iostream>
@@ -22,6 +24,8 @@ const std::string SCAN_MESSAGE = "Busy examining client files...";
 const std::string INDEX_NAME = "Clients.index";
 const std::string RECORD_NAME = "Client.";
 const std::string NEW_RECORD_NAME = "CLIENT.";
+// What the index lists for a client whose record has no GUID.
+const std::string UNKNOWN_GUID = "Unknown";
 
 // Opens the progress display for the life of a scan, also when the scan throws.
 class Busy {
@@ -51,32 +55,57 @@ std::string index_path(const suite::FolderSettings& settings) {
     return join(settings.DATAPATH, INDEX_NAME);
 }
 
-// The record in its written form replaces the file at `path` in one step.
+// How long a writer waits while another copy of the program changes the client data folder.
+constexpr std::chrono::seconds LOCK_PATIENCE{10};
+
+// The lock of the client data folder, taken before anything in it is written, or nothing (told
+// on std::cerr, naming the folder) when another writer keeps it too long or it cannot be taken.
+std::unique_ptr<platform::FolderLock> lock_data_folder(const std::string& datapath) {
+    std::string why;
+    auto lock = platform::FolderLock::take(platform::resolve_path(datapath), LOCK_PATIENCE, why);
+    if (!lock)
+        std::cerr << "cannot lock the client data folder " << datapath << ": " << why << "\n";
+    return lock;
+}
+
+// The record in its written form replaces the file at `path` in one step. The caller holds the
+// data folder's lock.
 bool write_record(const std::string& path, const Mapping& record) {
     std::ostringstream text;
     WriteConfigFD(text, record);
-    const fs::path target = platform::resolve_path(path);
-    if (platform::replace_file(target, target.string() + "$$", text.str(), true))
-        return true;
-    std::cerr << "cannot write client record " << path << "\n";
-    return false;
+    const auto done = platform::replace_file(platform::resolve_path(path), "$$", text.str(), true);
+    if (!done)
+        std::cerr << "cannot write client record " << path << ": " << done.reason << "\n";
+    return done.ok;
 }
 
 bool write_index(const suite::FolderSettings& settings, const ClientIndex& index) {
     const std::string path = index_path(settings);
-    const fs::path target = platform::resolve_path(path);
-    const fs::path work = platform::resolve_path(path + "WORK");
-    if (platform::replace_file(target, work, encode_index(index), false))
-        return true;
-    std::cerr << "cannot write client index " << path << "\n";
-    return false;
+    const auto lock = lock_data_folder(settings.DATAPATH);
+    if (!lock)
+        return false;
+    const auto done =
+        platform::replace_file(platform::resolve_path(path), "WORK", encode_index(index), false);
+    if (!done)
+        std::cerr << "cannot write client index " << path << ": " << done.reason << "\n";
+    return done.ok;
 }
 
 enum class Backfill { had_guid, written, no_clientid, not_written };
 
-// Gives the record at `path` a GUID when it has none, rewriting it in the fresh form.
-Backfill backfill(const std::string& path) {
+// Gives the record at `path` a GUID when it has none, rewriting it in the fresh form. The record
+// is read again once the data folder is locked: a GUID another copy of the program gave it in the
+// meantime is the one it keeps.
+Backfill backfill(const std::string& path, const std::string& datapath) {
     Mapping record = LoadConfig(path);
+    if (!record.count("client.clientid"))
+        return Backfill::no_clientid;
+    if (record.count("client.xguid"))
+        return Backfill::had_guid;
+    const auto lock = lock_data_folder(datapath);
+    if (!lock)
+        return Backfill::not_written;
+    record = LoadConfig(path);
     if (!record.count("client.clientid"))
         return Backfill::no_clientid;
     if (record.count("client.xguid"))
@@ -141,13 +170,30 @@ struct Candidate {
     fs::path path; // the folder on this system
 };
 
+// One line on std::cerr for a client folder a scan leaves out, and why.
+void skipped(const std::string& folder, const std::string& why) {
+    std::cerr << "client folder " << folder << " skipped: " << why << "\n";
+}
+
+// Whether `path` is a folder; a link that leads to no folder is told as skipped.
+bool is_client_folder(const std::string& folder, const fs::path& path) {
+    std::error_code ec;
+    const auto status = fs::status(path, ec);
+    if (fs::is_directory(status))
+        return true;
+    std::error_code link_ec;
+    if (fs::is_symlink(fs::symlink_status(path, link_ec)))
+        skipped(folder, "its link leads to no folder: " +
+                            (ec ? ec.message() : std::string("not a folder")));
+    return false;
+}
+
 std::vector<Candidate> client_folders(const std::string& folder, std::string_view names,
                                       bool live) {
     const fs::path where = platform::resolve_path(folder);
     std::vector<Candidate> kept;
     for (auto& name : platform::list_folder(folder, names)) {
-        std::error_code ec;
-        if (!fs::is_directory(where / name, ec))
+        if (!is_client_folder(join(folder, name), where / name))
             continue;
         const unsigned bits = platform::folder_attributes(where / name);
         const bool sham = (bits & (platform::ATTRIBUTE_HIDDEN | platform::ATTRIBUTE_SYSTEM)) != 0;
@@ -159,39 +205,58 @@ std::vector<Candidate> client_folders(const std::string& folder, std::string_vie
     return kept;
 }
 
+// The record at `path`, or nothing with a skip line for `folder` saying why it did not load.
+std::optional<ClientRecord> load_record(const std::string& folder, const std::string& path) {
+    try {
+        return LoadConfig(path);
+    } catch (const ConfigFileMissing& missing) {
+        skipped(folder, "its client record " + path + " cannot be read: " + missing.reason);
+    } catch (const std::exception& error) {
+        skipped(folder, "its client record " + path + " does not load: " + error.what());
+    }
+    return std::nullopt;
+}
+
 // The entry of one client folder, or nothing when the folder holds no client of this scan.
 std::optional<IndexEntry> scan_client(const std::string& folder, const Candidate& candidate,
-                                      bool live, Scan& scan) {
+                                      bool live, const std::string& datapath, Scan& scan) {
     // One listing of the client folder finds the record and the protocol sub-folders.
     const auto names = names_in(candidate.path);
     const std::string* record_name = find_name(names, RECORD_NAME);
-    if (!record_name)
-        return std::nullopt;
-    const std::string record_path = join(folder, *record_name);
-    const auto record = ReadClientFile(record_path);
-    if (!record || !record->count("client.clientid"))
-        return std::nullopt;
-    const std::string id = record->at("client.clientid");
-    if (live && platform::fold_case(id) != candidate.key)
-        return std::nullopt;
-    if (!is_safe_clientid(id)) {
-        std::cerr << "client folder " << folder << " skipped: its client id '" << id
-                  << "' cannot name a folder\n";
+    if (!record_name) {
+        skipped(folder, "it holds no client record");
         return std::nullopt;
     }
-    IndexEntry entry{id, value_of(*record, "client.fullname").value_or(""), "Unknown", {}};
+    const std::string record_path = join(folder, *record_name);
+    const auto record = load_record(folder, record_path);
+    if (!record)
+        return std::nullopt;
+    const auto id = value_of(*record, "client.clientid");
+    if (!id) {
+        skipped(folder, "its client record has no client id");
+        return std::nullopt;
+    }
+    if (live && platform::fold_case(*id) != candidate.key) {
+        skipped(folder, "its client record is that of client '" + *id + "'");
+        return std::nullopt;
+    }
+    if (!is_safe_clientid(*id)) {
+        skipped(folder, "its client id '" + *id + "' cannot name a folder");
+        return std::nullopt;
+    }
+    IndexEntry entry{*id, value_of(*record, "client.fullname").value_or(""), UNKNOWN_GUID, {}};
     if (const auto guid = value_of(*record, "client.xguid")) {
         entry.xguid = *guid;
     } else {
         try {
-            const Backfill done = backfill(record_path);
+            const Backfill done = backfill(record_path, datapath);
             scan.backfilled |= done == Backfill::written;
             scan.all_written &= done != Backfill::not_written;
         } catch (const std::exception&) {
             // The record changed under the scan; it is listed without a GUID.
         }
         if (const auto again = ReadClientFile(record_path))
-            entry.xguid = value_of(*again, "client.xguid").value_or("Unknown");
+            entry.xguid = value_of(*again, "client.xguid").value_or(UNKNOWN_GUID);
     }
     entry.protocols = protocol_classes(candidate.path, names);
     return entry;
@@ -215,7 +280,7 @@ Scan scan_folders(Progress* progress, const suite::FolderSettings& settings,
     Scan scan;
     for (const auto& candidate : client_folders(folder, names, live)) {
         const std::string client_folder = join(folder, candidate.name);
-        if (auto entry = scan_client(client_folder, candidate, live, scan))
+        if (auto entry = scan_client(client_folder, candidate, live, settings.DATAPATH, scan))
             scan.index[entry->clientid] = std::move(*entry);
     }
     return scan;
@@ -238,6 +303,12 @@ std::optional<std::string> read_bytes(const fs::path& path) {
     if (in.bad())
         return std::nullopt;
     return bytes;
+}
+
+// Whether some client of `index` is listed without a GUID.
+bool lacks_guid(const ClientIndex& index) {
+    return std::any_of(index.begin(), index.end(),
+                       [](const auto& entry) { return entry.second.xguid == UNKNOWN_GUID; });
 }
 
 std::string today_text() {
@@ -289,7 +360,8 @@ ClientWrite WriteClientFile(ClientRecord& record, const suite::FolderSettings& s
         if (fs::equivalent(platform::resolve_path(*source), platform::resolve_path(path), ec))
             content.erase("__filename"); // rewritten in place: the fresh form, as always
     }
-    return write_record(path, content) ? CLIENT_WRITTEN : CLIENT_NOT_WRITTEN;
+    const auto lock = lock_data_folder(settings.DATAPATH);
+    return lock && write_record(path, content) ? CLIENT_WRITTEN : CLIENT_NOT_WRITTEN;
 }
 
 ClientIndex makeCDlist(Progress* progress, const suite::FolderSettings& settings,
@@ -324,9 +396,10 @@ void NewClientIndexNeeded(Progress* progress, const suite::FolderSettings& setti
 LoadedIndex load_client_index(Progress* progress, const suite::FolderSettings& settings) {
     if (const auto path = platform::find_path(index_path(settings)))
         if (const auto bytes = read_bytes(*path))
-            if (auto decoded = decode_index(*bytes); decoded.index)
+            if (auto decoded = decode_index(*bytes); decoded.index && !lacks_guid(*decoded.index))
                 return {std::move(*decoded.index), true};
-    // Missing or damaged: rebuilt as if it had never been there.
+    // Missing or damaged: rebuilt as if it had never been there. An index that lists a client
+    // without a GUID was written after a back-fill failed; the rebuild tries it again.
     Scan scan = rebuild_index(progress, settings);
     return {std::move(scan.index), scan.all_written};
 }
@@ -336,7 +409,7 @@ ClientIndex _loadCdict(Progress* progress, const suite::FolderSettings& settings
 }
 
 GuidUpdate _updateGUIDentry(const std::string& path, const suite::FolderSettings& settings) {
-    switch (backfill(path)) {
+    switch (backfill(path, settings.DATAPATH)) {
     case Backfill::no_clientid:
         return GUID_NO_CLIENTID;
     case Backfill::not_written:
@@ -369,6 +442,9 @@ std::optional<ClientRecord> CreateNewClientEntry(const std::string& id, const st
     const std::string folder = join(settings.DATAPATH, id);
     const fs::path folder_path = platform::resolve_path(folder);
     std::error_code ec; // the folder may exist already
+    const auto lock = lock_data_folder(settings.DATAPATH);
+    if (!lock)
+        return std::nullopt;
     const bool created = fs::create_directory(folder_path, ec);
     const std::string path = join(folder, NEW_RECORD_NAME);
     if (platform::find_path(path)) {

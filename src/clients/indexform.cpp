@@ -2,8 +2,8 @@
 
 #include "platform/bytes.hpp"
 
-#include <cstdint>
 #include <algorithm>
+#include <cstdint>
 #include <map>
 
 namespace clients {

@@ -1,10 +1,14 @@
 #include "platform/replacefile.hpp"
 
-#include <fstream>
 #include <system_error>
 
 #ifdef _WIN32
 #include <windows.h>
+#else
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 namespace fs = std::filesystem;
@@ -13,45 +17,199 @@ namespace platform {
 
 namespace {
 
-bool write_whole(const fs::path& temp, std::string_view content, bool text) {
-    const auto mode =
-        std::ios::out | std::ios::trunc | (text ? std::ios::openmode{} : std::ios::binary);
-    std::ofstream out(temp, mode);
-    if (!out)
-        return false;
-    out.write(content.data(), static_cast<std::streamsize>(content.size()));
-    out.flush();
-    const bool written = out.good();
-    out.close();
-    return written && !out.fail();
+Replaced failure(std::string reason) { return {false, std::move(reason)}; }
+
+// A failure once the temporary file was made: it goes again.
+Replaced failure_after(const fs::path& temp, std::string reason) {
+    std::error_code ec;
+    fs::remove(temp, ec);
+    return failure(std::move(reason));
 }
 
-bool rename_over(const fs::path& from, const fs::path& to) {
-#ifdef _WIN32
-    // A plain rename refuses an existing target on Windows; this move replaces it in one step.
-    return MoveFileExW(from.c_str(), to.c_str(),
-                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
-#else
+// Where the content goes: the target itself, or the file its link leads to.
+bool resolve(const fs::path& target, fs::path& where, std::string& reason) {
     std::error_code ec;
-    fs::rename(from, to, ec);
+    if (!fs::is_symlink(fs::symlink_status(target, ec))) {
+        where = target;
+        return true;
+    }
+    where = fs::canonical(target, ec);
+    if (ec)
+        reason = ec.message();
     return !ec;
-#endif
 }
+
+// A folder or link sitting at the temporary name belongs to someone else and must be neither
+// used nor removed.
+bool temp_is_free(const fs::path& temp) {
+    std::error_code ec;
+    const auto existing = fs::symlink_status(temp, ec).type();
+    return existing == fs::file_type::not_found || existing == fs::file_type::regular;
+}
+
+#ifdef _WIN32
+
+std::string last_error() {
+    return std::system_category().message(static_cast<int>(GetLastError()));
+}
+
+// Text files end their lines with CR LF here.
+std::string with_crlf(std::string_view content) {
+    std::string out;
+    out.reserve(content.size() + content.size() / 16);
+    for (const char c : content) {
+        if (c == '\n')
+            out += '\r';
+        out += c;
+    }
+    return out;
+}
+
+bool write_flushed(const fs::path& temp, std::string_view content, std::string& reason) {
+    HANDLE file = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        reason = last_error();
+        return false;
+    }
+    bool ok = true;
+    for (std::size_t done = 0; ok && done < content.size();) {
+        DWORD wrote = 0;
+        const auto want = static_cast<DWORD>(std::min<std::size_t>(content.size() - done, 1 << 30));
+        ok = WriteFile(file, content.data() + done, want, &wrote, nullptr) != 0;
+        done += wrote;
+    }
+    ok = ok && FlushFileBuffers(file) != 0;
+    if (!ok)
+        reason = last_error();
+    CloseHandle(file);
+    return ok;
+}
+
+Replaced replace_at(const fs::path& where, const fs::path& temp, std::string_view content,
+                    bool text) {
+    const DWORD old = GetFileAttributesW(where.c_str());
+    if (old != INVALID_FILE_ATTRIBUTES && (old & FILE_ATTRIBUTE_READONLY))
+        return failure(std::system_category().message(ERROR_ACCESS_DENIED));
+    std::string reason;
+    if (!write_flushed(temp, text ? with_crlf(content) : std::string(content), reason))
+        return failure_after(temp, reason);
+    // The hidden, system and archive bits of the old file carry over.
+    if (old != INVALID_FILE_ATTRIBUTES)
+        SetFileAttributesW(temp.c_str(), old & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                                                FILE_ATTRIBUTE_ARCHIVE));
+    // A plain rename refuses an existing target on Windows; this move replaces it in one step
+    // and returns only once it is on the disk.
+    if (!MoveFileExW(temp.c_str(), where.c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return failure_after(temp, last_error());
+    return {true, {}};
+}
+
+#else
+
+std::string errno_text(int error) { return std::generic_category().message(error); }
+
+// The file's mode and owner, when it exists; false with the reason when it may not be written.
+struct Existing {
+    bool found = false;
+    struct stat info {};
+};
+
+bool writable(const fs::path& where, Existing& existing, std::string& reason) {
+    if (::stat(where.c_str(), &existing.info) != 0) {
+        if (errno == ENOENT)
+            return true;
+        reason = errno_text(errno);
+        return false;
+    }
+    existing.found = true;
+    if (::access(where.c_str(), W_OK) != 0) {
+        reason = errno_text(errno);
+        return false;
+    }
+    if ((existing.info.st_mode & 0222) == 0) {
+        reason = errno_text(EACCES);
+        return false;
+    }
+    return true;
+}
+
+bool write_all(int fd, std::string_view content) {
+    for (std::size_t done = 0; done < content.size();) {
+        const ssize_t wrote = ::write(fd, content.data() + done, content.size() - done);
+        if (wrote < 0 && errno == EINTR)
+            continue;
+        if (wrote <= 0)
+            return false;
+        done += static_cast<std::size_t>(wrote);
+    }
+    return true;
+}
+
+bool write_flushed(const fs::path& temp, std::string_view content, const Existing& existing,
+                   std::string& reason) {
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW,
+                          existing.found ? (existing.info.st_mode & 07777) : 0666);
+    if (fd < 0) {
+        reason = errno_text(errno);
+        return false;
+    }
+    if (existing.found) {
+        // The owner first: a change of owner clears the set-id bits that the mode then restores.
+        // Only an administrator may give a file away; for anyone else it stays theirs.
+        if (::fchown(fd, existing.info.st_uid, existing.info.st_gid) != 0)
+            static_cast<void>(::fchown(fd, static_cast<uid_t>(-1), existing.info.st_gid));
+        ::fchmod(fd, existing.info.st_mode & 07777);
+    }
+    const bool ok = write_all(fd, content) && ::fsync(fd) == 0;
+    if (!ok)
+        reason = errno_text(errno);
+    if (::close(fd) != 0 && ok) {
+        reason = errno_text(errno);
+        return false;
+    }
+    return ok;
+}
+
+// The rename is on the disk only once the folder that holds it is.
+void flush_folder(const fs::path& folder) {
+    const int fd =
+        ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    static_cast<void>(::fsync(fd));
+    ::close(fd);
+}
+
+Replaced replace_at(const fs::path& where, const fs::path& temp, std::string_view content, bool) {
+    Existing existing;
+    std::string reason;
+    if (!writable(where, existing, reason))
+        return failure(reason);
+    if (!write_flushed(temp, content, existing, reason))
+        return failure_after(temp, reason);
+    if (::rename(temp.c_str(), where.c_str()) != 0)
+        return failure_after(temp, errno_text(errno));
+    flush_folder(where.parent_path());
+    return {true, {}};
+}
+
+#endif
 
 } // namespace
 
-bool replace_file(const fs::path& target, const fs::path& temp, std::string_view content,
-                  bool text) {
-    std::error_code ec;
-    // Never write through something that is not a plain file: a folder or link sitting at the
-    // temporary name belongs to someone else and must be neither used nor removed.
-    const auto existing = fs::symlink_status(temp, ec).type();
-    if (existing != fs::file_type::not_found && existing != fs::file_type::regular)
-        return false;
-    if (write_whole(temp, content, text) && rename_over(temp, target))
-        return true;
-    fs::remove(temp, ec);
-    return false;
+Replaced replace_file(const fs::path& target, std::string_view temp_suffix,
+                      std::string_view content, bool text) {
+    fs::path where;
+    std::string reason;
+    if (!resolve(target, where, reason))
+        return failure(reason);
+    fs::path temp = where;
+    temp += std::string(temp_suffix);
+    if (!temp_is_free(temp))
+        return failure("the temporary name " + temp.string() + " is taken");
+    return replace_at(where, temp, content, text);
 }
 
 } // namespace platform

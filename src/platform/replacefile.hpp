@@ -1,16 +1,30 @@
-// Replacing a file without a moment in which it is missing, empty or half-written.
+// Replacing a file without a moment in which it is missing, empty or half-written, and without
+// changing anything about it but its content.
 #pragma once
 
 #include <filesystem>
+#include <string>
 #include <string_view>
 
 namespace platform {
 
-// Writes `content` to `temp` (a path in the same folder as `target`), flushes and closes it, and
-// only when all of it was written renames it over `target` in one step. `text` writes line feeds
-// as the system's text files end lines. On any failure `target` is left as it was, a temporary
-// file this call made is removed, and the result is false.
-bool replace_file(const std::filesystem::path& target, const std::filesystem::path& temp,
-                  std::string_view content, bool text);
+// What a replace came to.
+struct Replaced {
+    bool ok = false;
+    std::string reason; // why it was not replaced, in the system's words
+    explicit operator bool() const { return ok; }
+};
+
+// Writes `content` to a temporary file beside `target` (its name followed by `temp_suffix`),
+// flushes it to the disk and only when all of it was written renames it over `target` in one
+// step, then flushes the folder. `text` writes line feeds as the system's text files end lines.
+// - A target that is a symbolic link is replaced where the link leads; the link stays.
+// - The new file gets the old one's permission bits (and its owner and group, where the process
+//   may give them); on Windows its attributes.
+// - A target that may not be written (no write permission for this process, or no write bit at
+//   all, which marks a file read-only even for an administrator) is left as it is.
+// On any failure `target` is left as it was and a temporary file this call made is removed.
+Replaced replace_file(const std::filesystem::path& target, std::string_view temp_suffix,
+                      std::string_view content, bool text);
 
 } // namespace platform
