@@ -212,7 +212,11 @@ std::optional<ClientRecord> load_record(const std::string& folder, const std::st
     } catch (const ConfigFileMissing& missing) {
         skipped(folder, "its client record " + path + " cannot be read: " + missing.reason);
     } catch (const std::exception& error) {
-        skipped(folder, "its client record " + path + " does not load: " + error.what());
+        // The reader names the file and lists each bad line on a line of its own.
+        std::string why = error.what();
+        std::replace(why.begin(), why.end(), '\n', ' ');
+        std::replace(why.begin(), why.end(), '\t', ' ');
+        skipped(folder, "its client record does not load: " + why);
     }
     return std::nullopt;
 }

@@ -1,3 +1,4 @@
+#include "clients/clients.hpp"
 #include "run_program.hpp"
 #include "synth/clientbuilder.hpp"
 #include "tempfolder.hpp"
@@ -6,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
+#include <thread>
 
 using synth::client;
 using testsupport::run_program;
@@ -39,4 +41,34 @@ TEST(TamrelAvgClients, AFolderThatCannotBeReadIsStatusOne) {
     EXPECT_EQ(result.status, 1);
     EXPECT_NE(result.errors.find(missing), std::string::npos) << result.errors;
     EXPECT_EQ(run_program(TAMREL_AVG, {"clients"}).status, 2);
+}
+
+// Two copies of the program back-filling the same folder at once, round after round: each record
+// gets one GUID and keeps it, and both copies, and the index they leave, list that one.
+TEST(TamrelAvgClients, TwoCopiesBackFillingAtOnceAgreeOnEveryGuid) {
+    constexpr int ROUNDS = 8, CLIENTS = 24;
+    for (int round = 0; round < ROUNDS; ++round) {
+        testsupport::TempFolder data;
+        for (int i = 0; i < CLIENTS; ++i)
+            synth::write_client_folder(data.path(), client("c" + std::to_string(i), "Name"));
+        testsupport::ProgramRun first, second;
+        std::thread a([&] { first = run_program(TAMREL_AVG, {"clients", data.path().string()}); });
+        std::thread b([&] { second = run_program(TAMREL_AVG, {"clients", data.path().string()}); });
+        a.join();
+        b.join();
+        ASSERT_EQ(first.status, 0) << first.errors;
+        ASSERT_EQ(second.status, 0) << second.errors;
+        const auto after = run_program(TAMREL_AVG, {"clients", data.path().string()});
+        const auto listed = {nlohmann::json::parse(first.output),
+                             nlohmann::json::parse(second.output),
+                             nlohmann::json::parse(after.output)};
+        for (int i = 0; i < CLIENTS; ++i) {
+            const std::string id = "c" + std::to_string(i);
+            const auto record = clients::ReadClientFile(data / (id + "/CLIENT"));
+            ASSERT_TRUE(record && record->count("client.xguid")) << id;
+            for (const auto& json : listed)
+                EXPECT_EQ(json[id][2], record->at("client.xguid"))
+                    << "round " << round << " " << id;
+        }
+    }
 }

@@ -337,3 +337,78 @@ TEST_F(ClientFolders, CreateNewClientEntryOnAFullDiskRemovesOnlyTheFolderItMade)
     EXPECT_FALSE(fs::exists(data.path() / "fresh"));
     EXPECT_TRUE(fs::is_empty(data.path() / "kept"));
 }
+
+// Every client folder a scan leaves out gives one line that names it and says why.
+TEST_F(ClientFolders, EverySkippedClientIsToldWithItsReason) {
+    ClientFolder other = client("someone", "X", GUID_B);
+    other.folder = "elsewhere";
+    add(other);
+    ClientFolder no_id = client("noid", "X", GUID_B);
+    no_id.clientid.reset();
+    add(no_id);
+    ClientFolder broken = client("broken", "X", GUID_B);
+    broken.extra = "not an option line\n";
+    add(broken);
+    ClientFolder drive = client("C:evil", "Evil", GUID_A);
+    drive.folder = "c:evil";
+    add(drive);
+    fs::create_directories(data.path() / "nofile");
+    fs::create_directories(data.path() / "folderrecord" / "CLIENT");
+    fs::create_directory_symlink(data.path() / "gone", data.path() / "linked");
+    add(client("fine", "Fine", GUID_B));
+    write_file(data.path() / "stray.txt", "not a folder");
+
+    StreamCapture cerr(std::cerr);
+    EXPECT_EQ(makeCDlist(nullptr, settings).size(), 1u);
+    const struct {
+        const char* folder;
+        const char* reason;
+    } cases[] = {
+        {"elsewhere", "its client record is that of client 'someone'"},
+        {"noid", "its client record has no client id"},
+        {"broken", "does not load: "},
+        {"c:evil", "its client id 'C:evil' cannot name a folder"},
+        {"nofile", "it holds no client record"},
+        {"folderrecord", "cannot be read: not a regular file"},
+        {"linked", "its link leads to no folder: No such file or directory"},
+    };
+    const std::string told = cerr.text();
+    for (const auto& c : cases) {
+        const std::string head =
+            "client folder " + (data.path() / c.folder).string() + " skipped: ";
+        const auto line = told.find(head);
+        ASSERT_NE(line, std::string::npos) << c.folder << "\n" << told;
+        EXPECT_NE(told.substr(line, told.find('\n', line) - line).find(c.reason), std::string::npos)
+            << told;
+        EXPECT_EQ(told.find(head, line + 1), std::string::npos) << "told once: " << c.folder;
+    }
+    EXPECT_EQ(std::count(told.begin(), told.end(), '\n'), std::ssize(cases)) << told;
+}
+
+// A back-fill that failed leaves "Unknown" in the index; the next load tries again, and once the
+// cause is gone the GUID is written to the record and the index alike. A read-only record is
+// never replaced, even where its folder may be written.
+TEST_F(ClientFolders, AnUnknownGuidIsRetriedAtEveryLoadUntilTheBackFillSucceeds) {
+    add(client("alex", "Alex"));
+    const fs::path record = record_of("alex");
+    const std::string before = *read_file(record);
+    ASSERT_EQ(chmod(record.c_str(), 0444), 0);
+    StreamCapture cerr(std::cerr);
+    EXPECT_EQ(_loadCdict(nullptr, settings).at("alex").xguid, "Unknown");
+    EXPECT_EQ(index_on_disk().at("alex").xguid, "Unknown");
+    EXPECT_EQ(_loadCdict(nullptr, settings).at("alex").xguid, "Unknown") << "the cause remains";
+    auto loaded = ReadClientFile(record.string());
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(WriteClientFile(*loaded, settings), CLIENT_NOT_WRITTEN);
+    EXPECT_EQ(read_file(record), before);
+    EXPECT_NE(cerr.text().find("cannot write client record " +
+                               (data.path() / "alex" / "CLIENT.").string() + ": Permission denied"),
+              std::string::npos)
+        << cerr.text();
+
+    ASSERT_EQ(chmod(record.c_str(), 0644), 0);
+    const std::string guid = _loadCdict(nullptr, settings).at("alex").xguid;
+    EXPECT_TRUE(is_compressed_guid(guid)) << guid;
+    EXPECT_EQ(index_on_disk().at("alex").xguid, guid);
+    EXPECT_EQ(ReadClientFile(record.string())->at("client.xguid"), guid);
+}
