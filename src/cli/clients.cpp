@@ -3,6 +3,7 @@
 #include "cli/commands.hpp"
 #include "cli/jsontext.hpp"
 #include "platform/names.hpp"
+#include "platform/readfile.hpp"
 
 #include <filesystem>
 #include <iostream>
@@ -28,8 +29,10 @@ Json entry_json(const clients::IndexEntry& entry) {
 int show_clients(const ClientsOptions& options) {
     const std::string& datapath = options.datapath;
     std::error_code ec;
-    if (!std::filesystem::is_directory(platform::resolve_path(datapath), ec)) {
-        std::cerr << "tamrel-avg: cannot read client data folder " << datapath << "\n";
+    const auto folder = platform::resolve_path(datapath);
+    if (!std::filesystem::is_directory(folder, ec)) {
+        std::cerr << "tamrel-avg: cannot read client data folder " << datapath << ": "
+                  << platform::why_unreadable(folder, true) << "\n";
         return EXIT_UNREADABLE;
     }
     suite::FolderSettings settings;

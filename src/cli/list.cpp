@@ -2,6 +2,7 @@
 #include "cli/commands.hpp"
 #include "cli/jsontext.hpp"
 #include "picker/listing.hpp"
+#include "platform/readfile.hpp"
 #include "platform/zipreader.hpp"
 
 #include <filesystem>
@@ -34,7 +35,8 @@ int run_list(const ListOptions& options) {
     const bool readable = options.archive ? std::filesystem::is_regular_file(options.source, error)
                                           : std::filesystem::is_directory(options.source, error);
     if (!readable) {
-        std::cerr << "tamrel-avg: cannot read " << options.source << "\n";
+        std::cerr << "tamrel-avg: cannot read " << options.source << ": "
+                  << platform::why_unreadable(options.source, !options.archive) << "\n";
         return EXIT_UNREADABLE;
     }
     // The listing of an archive that cannot be opened is empty; say so rather than print "[]".

@@ -3,6 +3,7 @@
 #include "cli/commands.hpp"
 #include "cli/jsontext.hpp"
 #include "platform/names.hpp"
+#include "platform/readfile.hpp"
 #include "rawfile/rawlist.hpp"
 
 #include <algorithm>
@@ -85,7 +86,8 @@ void add_raw_info(CLI::App& app, int& status) {
         const auto raw =
             std::filesystem::is_regular_file(path, ec) ? rawfile::RawFile::open(path) : nullptr;
         if (!raw) {
-            std::cerr << "tamrel-avg: cannot open " << *file << '\n';
+            std::cerr << "tamrel-avg: cannot open " << *file << ": "
+                      << platform::why_unreadable(path) << '\n';
             status = EXIT_UNREADABLE;
             return;
         }

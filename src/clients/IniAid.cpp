@@ -1,11 +1,11 @@
 #include "clients/IniAid.hpp"
 
 #include "platform/names.hpp"
+#include "platform/readfile.hpp"
 #include "platform/replacefile.hpp"
 #include "platform/text.hpp"
 
 #include <algorithm>
-#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -43,24 +43,13 @@ std::vector<std::string_view> split_lines(std::string_view text) {
     return lines;
 }
 
-// Why a file could not be read, in the system's words.
-std::string unreadable_reason(const std::filesystem::path& file) {
-    std::error_code ec;
-    const auto status = std::filesystem::status(file, ec);
-    if (ec)
-        return ec.message();
-    if (!std::filesystem::is_regular_file(status))
-        return "not a regular file";
-    return std::generic_category().message(errno);
-}
-
 // The text of the file at `path` (up to `limit` bytes), or nothing, with the reason in `why`.
 std::optional<std::string> read_file(const std::string& path, std::size_t limit = std::string::npos,
                                      std::string* why = nullptr) {
     const auto file = platform::resolve_path(path);
     const auto unreadable = [&]() -> std::optional<std::string> {
         if (why)
-            *why = unreadable_reason(file);
+            *why = platform::why_unreadable(file);
         return std::nullopt;
     };
     std::error_code ec;

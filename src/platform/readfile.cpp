@@ -1,6 +1,9 @@
 #include "platform/readfile.hpp"
 
 #include <algorithm>
+#include <cerrno>
+#include <fstream>
+#include <system_error>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -12,6 +15,27 @@
 #endif
 
 namespace platform {
+
+std::string why_unreadable(const std::filesystem::path& path, bool folder) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const auto status = fs::status(path, ec);
+    if (ec)
+        return ec.message();
+    if (folder && !fs::is_directory(status))
+        return "not a folder";
+    if (!folder && !fs::is_regular_file(status))
+        return "not a regular file";
+    if (folder) {
+        fs::directory_iterator listing(path, ec);
+        return ec ? ec.message() : "it cannot be listed";
+    }
+    errno = 0;
+    std::ifstream probe(path, std::ios::binary);
+    if (!probe && errno != 0)
+        return std::generic_category().message(errno);
+    return "it cannot be read";
+}
 
 #ifdef _WIN32
 

@@ -14,6 +14,10 @@
 
 namespace platform {
 
+// Why `path` cannot be read as a regular file (or, with `folder`, listed as a folder), in the
+// system's words, for a failure message.
+std::string why_unreadable(const std::filesystem::path& path, bool folder = false);
+
 class ReadOnlyFile {
   public:
     // Nothing when `path` cannot be opened for reading or is no regular file (a FIFO, device,

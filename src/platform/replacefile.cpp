@@ -205,6 +205,12 @@ Replaced replace_file(const fs::path& target, std::string_view temp_suffix,
     std::string reason;
     if (!resolve(target, where, reason))
         return failure(reason);
+    // Only a file is replaced: a folder, device, FIFO or socket at the name (or where its link
+    // leads) is not the caller's to remove.
+    std::error_code ec;
+    const auto type = fs::status(where, ec).type();
+    if (type != fs::file_type::not_found && type != fs::file_type::regular)
+        return failure("not a regular file");
     fs::path temp = where;
     temp += std::string(temp_suffix);
     if (!temp_is_free(temp))

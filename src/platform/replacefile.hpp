@@ -21,6 +21,7 @@ struct Replaced {
 // - A target that is a symbolic link is replaced where the link leads; the link stays.
 // - The new file gets the old one's permission bits (and its owner and group, where the process
 //   may give them); on Windows its attributes.
+// - A target that is no regular file (a folder, device, FIFO or socket) is left as it is.
 // - A target that may not be written (no write permission for this process, or no write bit at
 //   all, which marks a file read-only even for an administrator) is left as it is.
 // On any failure `target` is left as it was and a temporary file this call made is removed.

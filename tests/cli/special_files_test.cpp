@@ -9,6 +9,7 @@
 #include <functional>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -27,8 +28,10 @@ void make_special(const fs::path& path, Kind kind) {
     case Kind::fifo:
         ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
         break;
-    case Kind::device: // reading it never ends
-        fs::create_symlink("/dev/zero", path);
+    case Kind::device: // a node of the device whose reads never end; only an administrator
+                       // may make one, and it is the test's own, so nothing of the system's
+                       // can come to harm
+        ASSERT_EQ(mknod(path.c_str(), S_IFCHR | 0666, makedev(1, 5)), 0);
         break;
     case Kind::socket: {
         const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
@@ -49,6 +52,17 @@ void make_special(const fs::path& path, Kind kind) {
 const char* name_of(Kind kind) {
     const char* names[] = {"FIFO", "device", "socket", "folder"};
     return names[static_cast<int>(kind)];
+}
+
+// The messages without the system's reason at their ends, which names what is in the way.
+std::string without_reasons(const std::string& text) {
+    std::string out;
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+        const std::string line = text.substr(start, end - start);
+        out += line.substr(0, line.rfind(": ")) + "\n";
+    }
+    return out;
 }
 
 struct Case {
@@ -89,6 +103,8 @@ TEST_F(SpecialFiles, GiveTheReadersOwnFailureAsAMissingFileDoes) {
     };
     for (const Case& c : cases) {
         for (const Kind kind : {Kind::fifo, Kind::device, Kind::socket, Kind::folder}) {
+            if (kind == Kind::device && geteuid() != 0)
+                continue;
             const fs::path special = suite.path() / c.special;
             const auto saved = special.string() + ".saved";
             fs::rename(special, saved);
@@ -107,7 +123,7 @@ TEST_F(SpecialFiles, GiveTheReadersOwnFailureAsAMissingFileDoes) {
             if (!c.exact)
                 continue;
             EXPECT_EQ(run.status, missing.status) << what;
-            EXPECT_EQ(run.errors, missing.errors) << what;
+            EXPECT_EQ(without_reasons(run.errors), without_reasons(missing.errors)) << what;
         }
     }
 }

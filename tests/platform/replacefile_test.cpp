@@ -106,6 +106,15 @@ TEST(ReplaceFile, ALinkIsFollowedAndStaysALink) {
     EXPECT_FALSE(fs::exists(folder.path() / "CLIENT$$"));
     EXPECT_FALSE(fs::exists(folder.path() / "elsewhere" / "CLIENT$$"));
 
+    // Where the link leads to no file, nothing there is replaced.
+    fs::remove(real);
+    ASSERT_EQ(::mkfifo(real.c_str(), 0600), 0);
+    EXPECT_EQ(replace_file(link, "$$", "newer", true).reason, "not a regular file");
+    EXPECT_TRUE(fs::is_fifo(real));
+    fs::remove(real);
+    fs::create_directory(real);
+    EXPECT_EQ(replace_file(link, "$$", "newer", true).reason, "not a regular file");
+    EXPECT_TRUE(fs::is_directory(real));
     fs::remove(real);
     const auto dangling = replace_file(link, "$$", "newer", true);
     EXPECT_FALSE(dangling);
