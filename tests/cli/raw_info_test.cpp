@@ -1,9 +1,12 @@
 #include "rawfile/writers.hpp"
 #include "run_program.hpp"
+#include "synth/rawbuilder.hpp"
 #include "tempfolder.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+
+#include <filesystem>
 
 using testsupport::run_program;
 
@@ -56,4 +59,25 @@ TEST(TamrelAvgRawInfo, DamagedFileStillGivesItsJson) {
     EXPECT_TRUE(json.at("fields").at("VERSION").is_null());
     EXPECT_TRUE(json.at("rawdate").is_null());
     EXPECT_EQ(json.at("rawcb").at("status"), 256);
+}
+
+// A 5 GiB file (sparse: it costs no disk) whose first amplitude block claims about 4 GiB: the
+// counts come from the block heads, so the claim costs neither reads nor memory. Reading it would
+// take minutes and gigabytes; the program is ended long before that.
+TEST(TamrelAvgRawInfo, AHugeClaimInASparseFileIsCountedNotRead) {
+    testsupport::TempFolder folder;
+    const std::string path = folder / "S.RAW";
+    synth::RawContent content;
+    content.channels.resize(1);
+    content.channels[0].blocks = {{1, 2, 3}};
+    content.streams = {{1, 2}, {}, {3, 4}, {5, 6}};
+    synth::BuiltRaw built = synth::build_raw(content);
+    synth::poke_u32(built.bytes, built.streams[0], 0xFFFFFFF0u);
+    testsupport::write_file(path, built.bytes);
+    std::filesystem::resize_file(path, std::uintmax_t{5} << 30);
+    const auto result = run_program(TAMREL_AVG, {"raw-info", path}, 60);
+    ASSERT_EQ(result.status, 0) << result.errors;
+    const auto json = nlohmann::json::parse(result.output);
+    EXPECT_EQ(json.at("stream_counts"), nlohmann::json::parse("[2147483633,0,2,2,0,0,0,0]"));
+    EXPECT_EQ(json.at("channel_counts"), nlohmann::json::parse("[3]"));
 }
