@@ -1,5 +1,6 @@
 #include "platform/replacefile.hpp"
 
+#include <algorithm>
 #include <system_error>
 
 #ifdef _WIN32
