@@ -1,8 +1,11 @@
 #include "app/loop.hpp"
 
 #include "app/threshold.hpp"
+#include "platform/names.hpp"
 
+#include <filesystem>
 #include <iostream>
+#include <system_error>
 
 namespace app {
 
@@ -15,29 +18,69 @@ std::string clientid_of(const clients::ClientRecord& client) {
     return id == client.end() ? std::string() : id->second;
 }
 
-// Saves for a "Save..." or "Print..." answer; the failure message, or nothing.
+// Why the folder cannot be listed: the system's reason, or nothing when it can. Opening a name as
+// a folder never blocks, whatever the name stands for.
+std::optional<std::string> unreadable_folder(const std::string& folder) {
+    std::error_code error;
+    const std::filesystem::directory_iterator listing(platform::resolve_path(folder), error);
+    if (error)
+        return error.message();
+    return std::nullopt;
+}
+
+// Whether the chosen client's folder and record can be read; when not, the user is told why.
+bool readable_client(LoopDialogs& dialogs, const ChosenClient& chosen, const std::string& clientid,
+                     const std::string& folder) {
+    std::optional<std::string> why = unreadable_folder(folder);
+    if (!why && !chosen.record)
+        why = "No client record could be read there";
+    if (!why)
+        return true;
+    dialogs.tell(CLIENT_NOT_OPENED,
+                 "The client " + clientid + " could not be opened from " + folder + ":\n" + *why);
+    return false;
+}
+
+// The full path of a file on this system, as the user finds it there.
+std::string full_path(const std::string& path) {
+    std::error_code error;
+    const std::filesystem::path full =
+        std::filesystem::absolute(platform::resolve_path(path), error);
+    return error ? path : full.string();
+}
+
+// Saves for a "Save..." or "Print..." answer; the failure message, or nothing. A saved report's
+// name goes to `status`, for the client list to show.
 std::optional<std::string> act_on(const std::string& answer, const std::string& clientid,
-                                  const ReportLines& lines, const suite::FolderSettings& settings) {
+                                  const ReportLines& lines, const suite::FolderSettings& settings,
+                                  std::string& status) {
     if (!answer.starts_with("Save") && !answer.starts_with("Print"))
         return std::nullopt;
     const SaveResult saved = saveit(clientid, lines, settings, answer.starts_with("Save") ? 0 : 1);
-    if (saved.ok())
-        return std::nullopt;
-    return "The report could not be saved as " + saved.path + ":\n" + saved.error;
+    if (!saved.ok())
+        return "The report could not be saved as " + saved.path + ":\n" + saved.error;
+    status = "Saved as " + full_path(saved.path);
+    return std::nullopt;
 }
 
-Pass one_pass(LoopDialogs& dialogs, const suite::FolderSettings& settings, const BatchRun& batch) {
-    const auto client = dialogs.choose_client(settings);
-    if (!client)
+// One pass from the client list on; `status` is shown under the list, and a pass that saves a
+// report leaves the next one in it.
+Pass one_pass(LoopDialogs& dialogs, const suite::FolderSettings& settings, const BatchRun& batch,
+              std::string& status) {
+    const auto chosen = dialogs.choose_client(settings, status);
+    status.clear();
+    if (!chosen)
         return Pass::end;
-    const std::string clientid = clientid_of(*client);
+    const std::string clientid = chosen->record ? clientid_of(*chosen->record) : chosen->clientid;
     // A client id that is no single folder name never builds a path.
     if (!clients::is_safe_clientid(clientid)) {
         std::cerr << "client '" << clientid << "' skipped: its id cannot name a folder\n";
         return Pass::go_on;
     }
-    picker::Listing listing =
-        picker::RawSumFilelist(settings.DATAPATH + "/" + clientid, std::nullopt, 0, "SUM");
+    const std::string folder = settings.DATAPATH + "/" + clientid;
+    if (!readable_client(dialogs, *chosen, clientid, folder))
+        return Pass::go_on;
+    picker::Listing listing = picker::RawSumFilelist(folder, std::nullopt, 0, "SUM");
     if (listing.empty() || !dialogs.tick_sessions(listing, settings))
         return Pass::go_on;
     const auto answer = dialogs.ask_threshold();
@@ -52,7 +95,7 @@ Pass one_pass(LoopDialogs& dialogs, const suite::FolderSettings& settings, const
         return Pass::go_on;
     const Result result{clientid, forced, std::move(*report)};
     const auto act = [&](const std::string& answer) {
-        return act_on(answer, clientid, result.report.lines, settings);
+        return act_on(answer, clientid, result.report.lines, settings, status);
     };
     const auto save_picture = [&](const std::string& png) {
         return save_numbered(settings.EXPORTPATH, clientid, TREND_PICTURE, png);
@@ -72,7 +115,8 @@ std::optional<BatchReport> averaging_batch(const picker::Listing& listing, Busy*
 }
 
 void loop(LoopDialogs& dialogs, const suite::FolderSettings& settings, const BatchRun& batch) {
-    while (one_pass(dialogs, settings, batch) == Pass::go_on) {
+    std::string status;
+    while (one_pass(dialogs, settings, batch, status) == Pass::go_on) {
     }
 }
 

@@ -42,21 +42,34 @@ using PictureSave = std::function<SaveResult(const std::string& png)>;
 // report; the answer is the message to show when it failed, or nothing.
 using ResultAction = std::function<std::optional<std::string>(const std::string& answer)>;
 
+// A client chosen in the client list: the id its line shows, and its record, or nothing when the
+// record could not be loaded (its folder may be gone since the list was made).
+struct ChosenClient {
+    std::string clientid;
+    std::optional<clients::ClientRecord> record;
+};
+
 class LoopDialogs {
   public:
     virtual ~LoopDialogs() = default;
-    // The chosen client's record, or nothing when the user chose none.
-    virtual std::optional<clients::ClientRecord>
-    choose_client(const suite::FolderSettings& settings) = 0;
+    // The client the user chose, or nothing when the user chose none. A `status` that is not
+    // empty shows under the list until the user's next action there.
+    virtual std::optional<ChosenClient> choose_client(const suite::FolderSettings& settings,
+                                                      const std::string& status) = 0;
+    // Tells the user why the chosen client cannot be worked on, and waits until the user has read
+    // it.
+    virtual void tell(const std::string& title, const std::string& text) = 0;
     // Lets the user tick files of `listing` in place; false for Quit or a closed window.
     virtual bool tick_sessions(picker::Listing& listing, const suite::FolderSettings& settings) = 0;
     // The text of the threshold prompt, or nothing for Cancel or a closed prompt.
     virtual std::optional<std::string> ask_threshold() = 0;
     // Opens the busy box "Processing files"; it closes when the returned object goes.
     virtual std::unique_ptr<Busy> open_busy() = 0;
-    // Shows the report; a pressed button's text is handed to `act` before the dialog goes away,
-    // and returned. Nothing when the user closed the window. A picture of the result is saved
-    // through `save_picture`, as often as the user asks, while the report shows.
+    // Shows the report; a pressed button's text is handed to `act` while the report shows. When
+    // `act` answers a message, the message is shown and the report stays, so the user can remove
+    // the cause and press a button again; otherwise the dialog goes and the text is returned.
+    // Nothing when the user closed the window. A picture of the result is saved through
+    // `save_picture`, as often as the user asks, while the report shows.
     virtual std::optional<std::string> show_result(const Result& result, const ResultAction& act,
                                                    const PictureSave& save_picture) = 0;
 };
@@ -71,7 +84,12 @@ std::optional<BatchReport> averaging_batch(const picker::Listing& listing, Busy*
 // The kind of the trend chart's saved pictures: <client id>_NN_trend.png.
 inline constexpr const char* TREND_PICTURE = "trend.png";
 
-// Runs passes until the user chooses no client or closes a result dialog.
+// The title of the message about a chosen client that cannot be worked on.
+inline constexpr const char* CLIENT_NOT_OPENED = "Client not opened";
+
+// Runs passes until the user chooses no client or closes a result dialog. A chosen client whose
+// folder or record cannot be read is told, and the client list shows again; after a saved report
+// the list shows "Saved as " and the file's full path.
 void loop(LoopDialogs& dialogs, const suite::FolderSettings& settings, const BatchRun& batch);
 
 } // namespace app

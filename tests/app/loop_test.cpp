@@ -9,6 +9,9 @@
 #include <cstring>
 #include <filesystem>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 using testsupport::read_file;
 using testsupport::ScriptedDialogs;
 using testsupport::TempFolder;
@@ -109,15 +112,89 @@ TEST_F(LoopTest, PassesWithoutAReportReturnSilentlyToTheClients) {
     EXPECT_TRUE(fs::is_empty(root.path() / "export"));
 }
 
-TEST_F(LoopTest, AFailedSaveIsToldAndTheLoopGoesOn) {
-    fs::remove(root.path() / "print");
-    dialogs.script = {Pass{"alex", std::vector<int>{1}, "", "Print (to print folder)"}, Pass{}};
-    run();
-    ASSERT_EQ(dialogs.asked.size(), 8u);
-    EXPECT_EQ(dialogs.asked[6], "failed The report could not be saved as " + settings.PRINTPATH +
-                                    "/alex_00_avg.txt:\n" + std::strerror(ENOENT));
-    EXPECT_EQ(dialogs.asked[7], "client");
-    EXPECT_FALSE(fs::exists(root.path() / "print"));
+TEST_F(LoopTest, AFailedSaveKeepsTheReportUntilASaveWorksOrTheUserLeaves) {
+    const std::string print = "Print (to print folder)";
+    const std::string failed = "failed The report could not be saved as " + settings.PRINTPATH +
+                               "/alex_00_avg.txt:\n" + std::strerror(ENOENT);
+    struct Case {
+        std::vector<std::string> retries;
+        bool fix; // the user makes the print folder on reading the message
+        std::vector<std::string> after_result;
+    };
+    const Case cases[] = {
+        // The print folder made, Print again: saved, and told under the next client list only.
+        {{print},
+         true,
+         {failed, "client Saved as " + settings.PRINTPATH + "/alex_00_avg.txt", "client"}},
+        {{print, "OK"}, false, {failed, failed, "client", "client"}},
+        {{}, false, {failed}}, // the report's window closed: the end
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(root.path() / "print");
+        dialogs.asked.clear();
+        dialogs.on_failure = [&] {
+            if (c.fix)
+                fs::create_directory(root.path() / "print");
+        };
+        dialogs.script = {Pass{"alex", std::vector<int>{1}, "", print, {}, c.retries}, Pass{"bare"},
+                          Pass{}};
+        run();
+        ASSERT_GE(dialogs.asked.size(), 6u);
+        EXPECT_EQ(dialogs.asked[5], "result");
+        EXPECT_EQ(std::vector<std::string>(dialogs.asked.begin() + 6, dialogs.asked.end()),
+                  c.after_result);
+        EXPECT_EQ(
+            read_file(path("print/alex_00_avg.txt")),
+            c.fix ? std::optional<std::string>("forced 0\n" + settings.DATAPATH + "/alex/SMR/a.RAW")
+                  : std::nullopt);
+    }
+}
+
+// A client listed before its folder went: its folder is named with the reason, and the client
+// list shows again.
+TEST_F(LoopTest, AChosenClientWhoseFolderCannotBeReadIsToldAndTheListShowsAgain) {
+    fs::create_directories(root.path() / "data/norecord/SMR");
+    fs::create_directory_symlink(root.path() / "nowhere", root.path() / "data/link");
+    write_file(root.path() / "data/file", "not a folder");
+    ASSERT_EQ(mkfifo((root.path() / "data/fifo").c_str(), 0600), 0);
+    const std::pair<std::string, std::string> cases[] = {
+        {"gone", std::strerror(ENOENT)},
+        {"link", std::strerror(ENOENT)},
+        {"file", std::strerror(ENOTDIR)},
+        {"fifo", std::strerror(ENOTDIR)},
+        {"norecord", "No client record could be read there"},
+    };
+    for (const auto& [id, reason] : cases) {
+        dialogs.asked.clear();
+        dialogs.script = {Pass{id, std::vector<int>{1}}, Pass{}};
+        run();
+        EXPECT_EQ(dialogs.asked,
+                  (std::vector<std::string>{"client",
+                                            "told Client not opened: The client " + id +
+                                                " could not be opened from " + settings.DATAPATH +
+                                                "/" + id + ":\n" + reason,
+                                            "client"}));
+    }
+}
+
+TEST_F(LoopTest, AChosenClientWhoseFolderMayNotBeListedIsTold) {
+    if (geteuid() == 0)
+        GTEST_SKIP() << "running as root: a folder's permissions do not refuse root";
+    // Without any permission nor its record can be read; with search but no read permission the
+    // record can, but not the listing.
+    for (const fs::perms mode : {fs::perms::none, fs::perms::owner_exec}) {
+        fs::permissions(root.path() / "data/alex", mode);
+        dialogs.asked.clear();
+        dialogs.script = {Pass{"alex", std::vector<int>{1}}, Pass{}};
+        run();
+        fs::permissions(root.path() / "data/alex", fs::perms::owner_all);
+        EXPECT_EQ(dialogs.asked, (std::vector<std::string>{
+                                     "client",
+                                     "told Client not opened: The client alex could not be opened "
+                                     "from " +
+                                         settings.DATAPATH + "/alex:\n" + std::strerror(EACCES),
+                                     "client"}));
+    }
 }
 
 } // namespace

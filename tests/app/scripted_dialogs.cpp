@@ -20,9 +20,9 @@ class ScriptedBusy : public app::Busy {
 
 } // namespace
 
-std::optional<clients::ClientRecord>
-ScriptedDialogs::choose_client(const suite::FolderSettings& settings) {
-    asked.push_back("client");
+std::optional<app::ChosenClient>
+ScriptedDialogs::choose_client(const suite::FolderSettings& settings, const std::string& status) {
+    asked.push_back(status.empty() ? "client" : "client " + status);
     if (script.empty()) {
         ADD_FAILURE() << "the loop asked for a client after the script's end";
         return std::nullopt;
@@ -31,7 +31,12 @@ ScriptedDialogs::choose_client(const suite::FolderSettings& settings) {
     script.pop_front();
     if (!current_.client)
         return std::nullopt;
-    return clients::GetClientFile(settings.DATAPATH + "/" + *current_.client);
+    return app::ChosenClient{*current_.client,
+                             clients::GetClientFile(settings.DATAPATH + "/" + *current_.client)};
+}
+
+void ScriptedDialogs::tell(const std::string& title, const std::string& text) {
+    asked.push_back("told " + title + ": " + text);
 }
 
 bool ScriptedDialogs::tick_sessions(picker::Listing& listing, const suite::FolderSettings&) {
@@ -64,12 +69,19 @@ std::optional<std::string> ScriptedDialogs::show_result(const app::Result& resul
         const app::SaveResult saved = save_picture(png);
         asked.push_back("picture " + saved.path + (saved.ok() ? "" : " failed: " + saved.error));
     }
-    const auto& button = current_.button;
-    if (!button)
+    if (!current_.button)
         return std::nullopt;
-    if (const auto failure = act(*button))
+    std::vector<std::string> presses{*current_.button};
+    presses.insert(presses.end(), current_.retries.begin(), current_.retries.end());
+    for (const std::string& press : presses) {
+        const auto failure = act(press);
+        if (!failure)
+            return press;
         asked.push_back("failed " + *failure);
-    return button;
+        if (on_failure)
+            on_failure();
+    }
+    return std::nullopt;
 }
 
 } // namespace testsupport

@@ -7,6 +7,7 @@
 
 #include <QInputDialog>
 #include <QLayout>
+#include <QMessageBox>
 
 namespace app {
 
@@ -34,9 +35,17 @@ std::optional<std::string> ask_forced_threshold(QWidget* root) {
     return ui::bytes_of(text);
 }
 
-std::optional<clients::ClientRecord>
-QtDialogs::choose_client(const suite::FolderSettings& settings) {
-    return clients::SelectClient(&root_, 0, settings, SELECT_CLIENT_TITLE);
+std::optional<ChosenClient> QtDialogs::choose_client(const suite::FolderSettings& settings,
+                                                     const std::string& status) {
+    auto choice =
+        clients::pick_client(&root_, 0, settings, SELECT_CLIENT_TITLE, ui::latin1(status));
+    if (!choice)
+        return std::nullopt;
+    return ChosenClient{std::move(choice->clientid), std::move(choice->record)};
+}
+
+void QtDialogs::tell(const std::string& title, const std::string& text) {
+    QMessageBox::critical(&root_, ui::latin1(title), ui::latin1(text));
 }
 
 bool QtDialogs::tick_sessions(picker::Listing& listing, const suite::FolderSettings& settings) {

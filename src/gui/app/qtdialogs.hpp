@@ -34,8 +34,9 @@ class QtDialogs : public LoopDialogs {
   public:
     explicit QtDialogs(MainWindow& root) : root_(root) {}
 
-    std::optional<clients::ClientRecord>
-    choose_client(const suite::FolderSettings& settings) override;
+    std::optional<ChosenClient> choose_client(const suite::FolderSettings& settings,
+                                              const std::string& status) override;
+    void tell(const std::string& title, const std::string& text) override;
     bool tick_sessions(picker::Listing& listing, const suite::FolderSettings& settings) override;
     std::optional<std::string> ask_threshold() override;
     std::unique_ptr<Busy> open_busy() override;

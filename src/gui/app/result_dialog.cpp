@@ -78,10 +78,14 @@ std::optional<std::string> ResultDialog(QWidget* root, const Result& result,
         button->setAutoDefault(false);
         buttons->addWidget(button);
         QObject::connect(button, &QPushButton::clicked, &dialog, [&, text] {
-            pressed = text;
-            if (const auto failure = act(text))
+            // After a failure the report stays, so the user can remove the cause and save again,
+            // or print, without averaging the sessions anew.
+            if (const auto failure = act(text)) {
                 QMessageBox::critical(&dialog, "Report not saved",
                                       QString::fromLatin1(failure->c_str()));
+                return;
+            }
+            pressed = text;
             dialog.accept();
         });
     }

@@ -15,10 +15,10 @@ namespace app {
 // Shows the report's lines joined by line feeds in a plain label of `font`, selectable for
 // copying; a report taller or wider than the screen's available room scrolls, so the buttons
 // stay on the screen. A pressed button's text goes to `act` while the report still shows; when
-// `act` answers with a message, that message is shown before the dialog goes. Returns the pressed
-// button's text, or nothing when the window was closed. "Trend chart" neither answers nor closes
-// the dialog: it opens the trend window of the report's figures (again, when it was closed),
-// whose pictures go to `save_picture`.
+// `act` answers with a message, that message is shown and the report stays with its buttons.
+// Returns the text of the button whose action succeeded, or nothing when the window was closed.
+// "Trend chart" neither answers nor closes the dialog: it opens the trend window of the report's
+// figures (again, when it was closed), whose pictures go to `save_picture`.
 std::optional<std::string> ResultDialog(QWidget* root, const Result& result,
                                         const suite::FontSpec& font, const ResultAction& act,
                                         const PictureSave& save_picture);

@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -50,18 +51,19 @@ std::string folder_in_use(const suite::FolderSettings& settings,
     return std::string(pattern->begin(), split.base() - 1);
 }
 
-std::optional<ClientRecord> chosen_record(const std::string& line, int protoflag,
-                                          const suite::FolderSettings& settings,
-                                          const std::string& folder) {
+ClientChoice chosen_client(const std::string& line, int protoflag,
+                           const suite::FolderSettings& settings, const std::string& folder) {
     const auto fields = fields_of(line);
     const std::size_t id_field = protoflag == 0 ? 0 : 1;
-    if (fields.size() <= id_field || !is_safe_clientid(fields[id_field]))
-        return std::nullopt;
+    if (fields.size() <= id_field)
+        return {};
     const std::string& id = fields[id_field];
+    if (!is_safe_clientid(id))
+        return {id, std::nullopt};
     const std::string client_folder = folder + "/" + id;
     auto record = GetClientFile(client_folder);
     if (!record)
-        return std::nullopt;
+        return {id, std::nullopt};
     if (!record->count("client.xguid")) {
         try {
             if (UpdateClientGUIDEntry(id, settings) == GUID_PRESENT)
@@ -70,11 +72,11 @@ std::optional<ClientRecord> chosen_record(const std::string& line, int protoflag
             // The record changed under us; it is returned as it was loaded.
         }
         if (!record)
-            return std::nullopt;
+            return {id, std::nullopt};
     }
     if (protoflag != 0)
         (*record)["pcode"] = fields[0];
-    return record;
+    return {id, std::move(record)};
 }
 
 } // namespace
@@ -121,7 +123,7 @@ void SelectClientWindow::snap_back() {
 std::optional<std::string> pick_line(QWidget* root, const QString& title,
                                      const std::vector<std::string>& lines,
                                      const suite::FontSpec& font, int protoflag,
-                                     std::optional<int> preselected) {
+                                     std::optional<int> preselected, const QString& status) {
     SelectClientWindow window(root);
     window.setWindowTitle(title);
     auto* list = new ClientListWidget(&window, protoflag);
@@ -146,6 +148,14 @@ std::optional<std::string> pick_line(QWidget* root, const QString& title,
     buttons->addStretch();
     auto* layout = new QVBoxLayout(&window);
     layout->addWidget(list, 1);
+    if (!status.isEmpty()) {
+        // It tells what the last pass did; once the user selects a line, the next one has begun.
+        auto* status_line = new QLabel(status, &window);
+        status_line->setTextFormat(Qt::PlainText);
+        status_line->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        layout->addWidget(status_line);
+        QObject::connect(list, &QListWidget::itemSelectionChanged, status_line, &QLabel::hide);
+    }
     layout->addLayout(buttons);
 
     QString pressed;
@@ -182,6 +192,19 @@ SelectClient(QWidget* root, int protoflag, const suite::FolderSettings& settings
              const QString& title, const std::optional<ClientRecord>& prevclient,
              const std::string& prevproto, const std::optional<std::string>& pattern,
              int shamselect) {
+    auto choice = pick_client(root, protoflag, settings, title, {}, prevclient, prevproto, pattern,
+                              shamselect);
+    if (!choice)
+        return std::nullopt;
+    return std::move(choice->record);
+}
+
+std::optional<ClientChoice> pick_client(QWidget* root, int protoflag,
+                                        const suite::FolderSettings& settings, const QString& title,
+                                        const QString& status,
+                                        const std::optional<ClientRecord>& prevclient,
+                                        const std::string& prevproto,
+                                        const std::optional<std::string>& pattern, int shamselect) {
     SetEdict(settings);
     std::vector<std::string> lines;
     {
@@ -200,10 +223,11 @@ SelectClient(QWidget* root, int protoflag, const suite::FolderSettings& settings
         if (found != lines.end())
             preselected = static_cast<int>(found - lines.begin());
     }
-    const auto line = pick_line(root, title, lines, settings.FIXFONT, protoflag, preselected);
+    const auto line =
+        pick_line(root, title, lines, settings.FIXFONT, protoflag, preselected, status);
     if (!line)
         return std::nullopt;
-    return chosen_record(*line, protoflag, settings, folder_in_use(settings, pattern));
+    return chosen_client(*line, protoflag, settings, folder_in_use(settings, pattern));
 }
 
 } // namespace clients

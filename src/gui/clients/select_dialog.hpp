@@ -44,13 +44,22 @@ class SelectClientWindow : public QDialog {
 
 // The selection window of the client lists: `lines` in `font` in a window pinned at the top left
 // of the screen, sized from `root`'s `maxw` and `maxh`, the line at `preselected` selected.
-// `protoflag` says where the client id stands in a line, for typing its first letters. "OK" or a
+// `protoflag` says where the client id stands in a line, for typing its first letters. A `status`
+// that is not empty shows in a line under the list until the user selects a line. "OK" or a
 // double-click gives the selected line; "Cancel", the close control or "OK" without a selection
 // nothing.
 std::optional<std::string> pick_line(QWidget* root, const QString& title,
                                      const std::vector<std::string>& lines,
                                      const suite::FontSpec& font, int protoflag,
-                                     std::optional<int> preselected = std::nullopt);
+                                     std::optional<int> preselected = std::nullopt,
+                                     const QString& status = {});
+
+// A client chosen in the list: the id its line shows, and its record, or nothing when the record
+// could not be loaded (its folder may have gone since the list was made).
+struct ClientChoice {
+    std::string clientid;
+    std::optional<ClientRecord> record;
+};
 
 // Shows the client list over `root` (sized from its `maxw` and `maxh`) and waits. `protoflag` 0
 // lists one line per client, otherwise one per protocol class of a client. `prevclient` is
@@ -64,5 +73,14 @@ SelectClient(QWidget* root, int protoflag, const suite::FolderSettings& settings
              const std::optional<ClientRecord>& prevclient = std::nullopt,
              const std::string& prevproto = {},
              const std::optional<std::string>& pattern = std::nullopt, int shamselect = 0);
+
+// SelectClient with `status` under the list (see pick_line), also naming the chosen client when
+// its record could not be loaded; nothing only when the user chose none.
+std::optional<ClientChoice>
+pick_client(QWidget* root, int protoflag, const suite::FolderSettings& settings,
+            const QString& title, const QString& status,
+            const std::optional<ClientRecord>& prevclient = std::nullopt,
+            const std::string& prevproto = {},
+            const std::optional<std::string>& pattern = std::nullopt, int shamselect = 0);
 
 } // namespace clients

@@ -1,7 +1,10 @@
 #include "gui/app/mainwindow.hpp"
 #include "gui/app/qtdialogs.hpp"
 #include "gui/app/result_dialog.hpp"
+#include "gui/clients/select_dialog.hpp"
 #include "modal.hpp"
+#include "synth/clientbuilder.hpp"
+#include "tempfolder.hpp"
 
 #include <QApplication>
 #include <QInputDialog>
@@ -17,11 +20,17 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <filesystem>
 #include <functional>
 
 using testsupport::button;
 using testsupport::button_texts;
+using testsupport::press;
+using testsupport::TempFolder;
 using testsupport::when_shown;
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -90,21 +99,119 @@ TEST_F(ResultDialogTest, TallOrWideReportScrollsAndKeepsItsButtonsOnScreen) {
     }
 }
 
-TEST_F(ResultDialogTest, FailedSaveIsToldWhileTheReportStillShows) {
+TEST_F(ResultDialogTest, FailedSaveIsToldAndTheReportStaysForAnotherPress) {
     failure = "The report could not be saved as /x/alex_00_avg.txt:\nNo such file or directory";
-    bool report_visible = false;
+    bool visible_under_message = false;
+    bool visible_after_message = false;
+    QStringList buttons_after_message;
     QString told;
     when_shown<QDialog>([&](QDialog& dialog) {
         when_shown<QMessageBox>([&](QMessageBox& box) {
-            report_visible = dialog.isVisible();
+            visible_under_message = dialog.isVisible();
             told = box.text();
             box.accept();
         });
         button(dialog, PRINT)->click();
+        visible_after_message = dialog.isVisible();
+        buttons_after_message = button_texts(dialog);
+        failure.reset(); // the user made the folder
+        button(dialog, SAVE)->click();
     });
-    EXPECT_EQ(show({"line"}), PRINT.toStdString());
-    EXPECT_TRUE(report_visible);
-    EXPECT_EQ(told.toStdString(), *failure);
+    EXPECT_EQ(show({"line"}), SAVE.toStdString());
+    EXPECT_EQ(told.toStdString(),
+              "The report could not be saved as /x/alex_00_avg.txt:\nNo such file or directory");
+    EXPECT_TRUE(visible_under_message);
+    EXPECT_TRUE(visible_after_message);
+    EXPECT_EQ(buttons_after_message, (QStringList{"OK", SAVE, PRINT}));
+    EXPECT_EQ(acted, (std::vector<std::string>{PRINT.toStdString(), SAVE.toStdString()}));
+}
+
+TEST_F(ResultDialogTest, ClosingTheWindowAfterAFailedSaveAnswersNothing) {
+    failure = "The report could not be saved as /x/alex_00_avg.txt:\nPermission denied";
+    when_shown<QDialog>([&](QDialog& dialog) {
+        when_shown<QMessageBox>([](QMessageBox& box) { box.accept(); });
+        button(dialog, SAVE)->click();
+        dialog.close();
+    });
+    EXPECT_EQ(show({"line"}), std::nullopt);
+    EXPECT_EQ(acted, std::vector<std::string>{SAVE.toStdString()});
+}
+
+// The loop over the program's own dialogs, from the client list on.
+class QtLoopTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        settings.DATAPATH = data.path().string();
+        settings.EXPORTPATH = settings.PRINTPATH = data.path().string();
+        settings.FIXFONT = suite::FIXFONT;
+        for (const std::string id : {"alex", "carol"})
+            ASSERT_TRUE(synth::write_client_folder(
+                data.path(), synth::client(id, id + " Sample", "18DJQFAEBVM7P34V1QFJLESCBL")));
+    }
+    TempFolder data;
+    suite::FolderSettings settings;
+    app::MainWindow root;
+    app::QtDialogs dialogs{root};
+};
+
+// Double-clicking a client whose folder went while the list showed (a broken link in its place)
+// once ended the program; now the folder is named with the reason and the list shows again.
+TEST_F(QtLoopTest, ChosenClientWhoseFolderIsGoneIsToldAndTheListShowsAgain) {
+    QString title;
+    QString told;
+    bool listed_again = false;
+    when_shown<clients::SelectClientWindow>([&](clients::SelectClientWindow& window) {
+        fs::remove_all(data.path() / "carol");
+        fs::create_directory_symlink(data.path() / "nowhere", data.path() / "carol");
+        when_shown<QMessageBox>([&](QMessageBox& box) {
+            title = box.windowTitle();
+            told = box.text();
+            when_shown<clients::SelectClientWindow>([&](clients::SelectClientWindow& again) {
+                listed_again = true;
+                press(again, "Cancel");
+            });
+            box.accept();
+        });
+        auto* list = window.findChild<clients::ClientListWidget*>();
+        const QRect line = list->visualItemRect(list->item(1));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, line.center());
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, line.center());
+    });
+    app::loop(dialogs, settings, app::averaging_batch);
+    EXPECT_EQ(title, app::CLIENT_NOT_OPENED);
+    EXPECT_EQ(told.toStdString(), "The client carol could not be opened from " + settings.DATAPATH +
+                                      "/carol:\n" + std::strerror(ENOENT));
+    EXPECT_TRUE(listed_again);
+}
+
+TEST_F(QtLoopTest, StatusShowsUnderTheClientListUntilALineIsSelected) {
+    const std::string status = "Saved as /home/u/Tamrel/Export/alex_00_avg.txt";
+    QString shown;
+    bool under_the_list = false;
+    bool hidden_after_a_click = false;
+    when_shown<clients::SelectClientWindow>([&](clients::SelectClientWindow& window) {
+        auto* list = window.findChild<clients::ClientListWidget*>();
+        if (auto* line = window.findChild<QLabel*>()) {
+            shown = line->text();
+            under_the_list = line->isVisible() && line->y() >= list->geometry().bottom();
+            const QRect first = list->visualItemRect(list->item(0));
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, first.center());
+            hidden_after_a_click = line->isHidden();
+        }
+        press(window, "Cancel");
+    });
+    EXPECT_FALSE(dialogs.choose_client(settings, status));
+    EXPECT_EQ(shown.toStdString(), status);
+    EXPECT_TRUE(under_the_list);
+    EXPECT_TRUE(hidden_after_a_click);
+
+    bool no_status_line = false;
+    when_shown<clients::SelectClientWindow>([&](clients::SelectClientWindow& window) {
+        no_status_line = window.findChild<QLabel*>() == nullptr;
+        press(window, "Cancel");
+    });
+    EXPECT_FALSE(dialogs.choose_client(settings, ""));
+    EXPECT_TRUE(no_status_line);
 }
 
 TEST(ThresholdPrompt, AnswersTheTextOrNothingForCancel) {
