@@ -154,6 +154,9 @@ DbgText::int_type DbgText::overflow(int_type ch) {
 }
 
 std::streamsize DbgText::xsputn(const char* text, std::streamsize count) {
+    // An empty write (a stream handed an empty text) is no text: the window stays shut.
+    if (count <= 0)
+        return 0;
     // Without a GUI there is no window to write to; the text goes where it went before.
     if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr)
         return prev_ ? prev_->sputn(text, count) : count;

@@ -113,6 +113,8 @@ TEST_F(DebugWinTest, RecordLayout) {
 TEST_F(DebugWinTest, OpensOnlyOnTheFirstWrite) {
     EXPECT_EQ(ui::Dbgtopwin(), nullptr);
     EXPECT_FALSE(std::filesystem::exists(root_.path() / "ERRORLOG.txt"));
+    std::cout << std::string() << "" << std::flush; // empty writes, as a batch run makes them
+    EXPECT_EQ(ui::Dbgtopwin(), nullptr) << "an empty write is no text";
     std::cout << "hello";
     ASSERT_NE(ui::Dbgtopwin(), nullptr);
     EXPECT_TRUE(ui::Dbgtopwin()->isVisible());
