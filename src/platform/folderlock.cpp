@@ -30,7 +30,7 @@ std::string timed_out(const std::filesystem::path& folder) {
 std::unique_ptr<FolderLock> FolderLock::take(const std::filesystem::path& folder,
                                              std::chrono::milliseconds patience, std::string& why) {
     // Every taker may open the file; the byte-range lock is what only one holds.
-    HANDLE handle = CreateFileW((folder / LOCK_FILE_NAME).c_str(), GENERIC_READ | GENERIC_WRITE,
+    HANDLE handle = CreateFileW((folder / LOCK_FILE_NAME).c_str(), GENERIC_READ,
                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                 OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
@@ -61,9 +61,11 @@ FolderLock::~FolderLock() { CloseHandle(static_cast<HANDLE>(handle_)); }
 
 std::unique_ptr<FolderLock> FolderLock::take(const std::filesystem::path& folder,
                                              std::chrono::milliseconds patience, std::string& why) {
-    // The lock file is never written, only locked; a link planted in its place is not followed.
-    const int fd =
-        ::open((folder / LOCK_FILE_NAME).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
+    // The lock file is never written, only locked, so reading is all it is opened for: a lock
+    // file another user made stays usable by everyone who may read it. A link planted in its
+    // place is not followed.
+    const int fd = ::open((folder / LOCK_FILE_NAME).c_str(),
+                          O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
     if (fd < 0) {
         why = std::generic_category().message(errno);
         return nullptr;
