@@ -209,10 +209,11 @@ TEST_F(SelectClientTest, MovingOrResizingSnapsBack) {
 }
 
 TEST_F(SelectClientTest, ChoosingAClientWithoutGuidBackFillsIt) {
-    // The index lists dora already, so only her choice finds that her record lacks a GUID.
+    // The index lists dora with a GUID her record no longer holds, so it is trusted, and only
+    // her choice finds that her record lacks one. (An index that lists "Unknown" is rebuilt.)
     ASSERT_TRUE(synth::write_client_folder(data.path(), client("dora", "Dora Dee")));
     ClientIndex index;
-    index["dora"] = IndexEntry{"dora", "Dora Dee", "Unknown", {}};
+    index["dora"] = IndexEntry{"dora", "Dora Dee", GUID_A, {}};
     testsupport::write_file(data.path() / "Clients.index", encode_index(index));
 
     when_shown([](SelectClientWindow& window, ClientListWidget& list) {
