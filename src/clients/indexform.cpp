@@ -450,21 +450,27 @@ class Decoder {
             chain(*list, *item);
     }
 
+    // The item just below the mark of `popped` when it is of `kind`: the list or mapping that
+    // the popped entries go into.
+    std::optional<std::uint32_t> below_mark(const Popped& popped, Kind kind) {
+        const std::size_t mark = popped.from - 1;
+        if (mark == 0 || stack_[mark - 1] == NONE) {
+            fail("stack underflow at byte " + std::to_string(pos_ - 1));
+            return std::nullopt;
+        }
+        const std::uint32_t item = stack_[mark - 1];
+        if (items_[item].kind != kind) {
+            fail("wrong kind of item on the stack at byte " + std::to_string(pos_ - 1));
+            return std::nullopt;
+        }
+        return item;
+    }
+
     void append_many(std::optional<Popped> popped) {
         if (!popped)
             return;
-        // The list sits below the mark.
-        const std::size_t mark = popped->from - 1;
-        if (mark == 0 || stack_[mark - 1] == NONE) {
-            fail("stack underflow at byte " + std::to_string(pos_ - 1));
-            return;
-        }
-        const std::uint32_t list = stack_[mark - 1];
-        if (items_[list].kind != Kind::list) {
-            fail("wrong kind of item on the stack at byte " + std::to_string(pos_ - 1));
-            return;
-        }
-        chain_popped(list, *popped);
+        if (const auto list = below_mark(*popped, Kind::list))
+            chain_popped(*list, *popped);
     }
 
     void fetch(std::optional<std::uint32_t> number) {
@@ -528,18 +534,8 @@ class Decoder {
             fail("key without a value at byte " + std::to_string(pos_ - 1));
             return;
         }
-        // The mapping sits below the mark.
-        const std::size_t mark = popped->from - 1;
-        if (mark == 0 || stack_[mark - 1] == NONE) {
-            fail("stack underflow at byte " + std::to_string(pos_ - 1));
-            return;
-        }
-        const std::uint32_t mapping = stack_[mark - 1];
-        if (items_[mapping].kind != Kind::mapping) {
-            fail("wrong kind of item on the stack at byte " + std::to_string(pos_ - 1));
-            return;
-        }
-        chain_popped(mapping, *popped);
+        if (const auto mapping = below_mark(*popped, Kind::mapping))
+            chain_popped(*mapping, *popped);
     }
 
     // The elements of a list, record or mapping, in order.

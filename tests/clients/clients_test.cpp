@@ -52,6 +52,20 @@ class ClientFolders : public ::testing::Test {
         fs::remove(probe);
         return kept;
     }
+    // Folders a live scan leaves out: a record of another client, one without an id, one that
+    // does not load, and a folder without a record.
+    void add_folders_a_scan_leaves_out() {
+        ClientFolder other = client("someone", "X", GUID_B);
+        other.folder = "elsewhere";
+        add(other);
+        ClientFolder no_id = client("noid", "X", GUID_B);
+        no_id.clientid.reset();
+        add(no_id);
+        ClientFolder broken = client("broken", "X", GUID_B);
+        broken.extra = "not an option line\n";
+        add(broken);
+        fs::create_directories(data.path() / "nofile");
+    }
     fs::path record_of(const std::string& folder) const { return data.path() / folder / "CLIENT"; }
     fs::path index_file() const { return data.path() / "Clients.index"; }
     ClientIndex index_on_disk() const {
@@ -81,21 +95,12 @@ TEST_F(ClientFolders, LiveScanListsClientsWhoseRecordNamesTheirFolder) {
     ClientFolder upper = client("abc", "Abe Cee", GUID_B);
     upper.folder = "ABC";
     add(upper);
-    ClientFolder other = client("someone", "X", GUID_B);
-    other.folder = "elsewhere";
-    add(other);
-    ClientFolder no_id = client("noid", "X", GUID_B);
-    no_id.clientid.reset();
-    add(no_id);
-    ClientFolder broken = client("broken", "X", GUID_B);
-    broken.extra = "not an option line\n";
-    add(broken);
+    add_folders_a_scan_leaves_out();
     ClientFolder bare = client("bare", "", GUID_B);
     bare.fullname.reset();
     bare.empty_protocols = {"SMR", "AT"}; // sub-folders without any "Stages." entry
     add(bare);
     add(client("carol", "Carol", GUID_A, {"exp", "smr"})); // sub-folders in any letter case
-    fs::create_directories(data.path() / "nofile");
     write_file(data.path() / "stray.txt", "not a folder");
 
     const ClientIndex expected{
@@ -340,19 +345,10 @@ TEST_F(ClientFolders, CreateNewClientEntryOnAFullDiskRemovesOnlyTheFolderItMade)
 
 // Every client folder a scan leaves out gives one line that names it and says why.
 TEST_F(ClientFolders, EverySkippedClientIsToldWithItsReason) {
-    ClientFolder other = client("someone", "X", GUID_B);
-    other.folder = "elsewhere";
-    add(other);
-    ClientFolder no_id = client("noid", "X", GUID_B);
-    no_id.clientid.reset();
-    add(no_id);
-    ClientFolder broken = client("broken", "X", GUID_B);
-    broken.extra = "not an option line\n";
-    add(broken);
+    add_folders_a_scan_leaves_out();
     ClientFolder drive = client("C:evil", "Evil", GUID_A);
     drive.folder = "c:evil";
     add(drive);
-    fs::create_directories(data.path() / "nofile");
     fs::create_directories(data.path() / "folderrecord" / "CLIENT");
     fs::create_directory_symlink(data.path() / "gone", data.path() / "linked");
     add(client("fine", "Fine", GUID_B));
