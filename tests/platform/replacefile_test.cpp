@@ -25,6 +25,18 @@ class Replacing : public ::testing::Test {
         return bytes;
     }
 
+    // Replaces the target while the test holds it open: what this system does then.
+    void replace_while_held_open() {
+#ifdef _WIN32
+        EXPECT_FALSE(replace_file(target, temp, "new\n", false));
+        EXPECT_EQ(read_file(target), "old\n");
+#else
+        EXPECT_TRUE(replace_file(target, temp, "new\n", false));
+        EXPECT_EQ(read_file(target), "new\n");
+#endif
+        EXPECT_FALSE(fs::exists(temp));
+    }
+
     TempFolder folder;
     const fs::path target = folder.path() / "CLIENT";
     const fs::path temp = folder.path() / "CLIENT$$";
@@ -52,28 +64,14 @@ TEST_F(Replacing, TextEndsItsLinesAsTheSystemDoes) {
 TEST_F(Replacing, AFileThatAReaderHoldsOpen) {
     const auto reader = platform::ReadOnlyFile::open(target);
     ASSERT_NE(reader, nullptr);
-#ifdef _WIN32
-    EXPECT_FALSE(replace_file(target, temp, "new\n", false));
-    EXPECT_EQ(read_file(target), "old\n");
-#else
-    EXPECT_TRUE(replace_file(target, temp, "new\n", false));
-    EXPECT_EQ(read_file(target), "new\n");
-#endif
+    replace_while_held_open();
     EXPECT_EQ(read_from(*reader), "old\n");
-    EXPECT_FALSE(fs::exists(temp));
 }
 
 TEST_F(Replacing, AFileThatAnotherProgramHoldsOpen) {
     std::ifstream held(target);
     ASSERT_TRUE(held);
-#ifdef _WIN32
-    EXPECT_FALSE(replace_file(target, temp, "new\n", false));
-    EXPECT_EQ(read_file(target), "old\n");
-#else
-    EXPECT_TRUE(replace_file(target, temp, "new\n", false));
-    EXPECT_EQ(read_file(target), "new\n");
-#endif
-    EXPECT_FALSE(fs::exists(temp));
+    replace_while_held_open();
 }
 
 } // namespace
