@@ -8,6 +8,7 @@
 #ifdef _WIN32
 #include <windows.h>
 
+#include <cctype>
 #include <climits>
 #include <cwchar>
 #endif
@@ -94,7 +95,11 @@ std::vector<std::string_view> split_path(std::string_view path) {
 // take a name such as "C:x" for a drive and drop what came before.
 void append_name(fs::path& path, std::string_view name) {
     const auto& text = path.native();
-    if (!text.empty() && text.back() != '/' && text.back() != '\\')
+    bool joined = text.empty() || text.back() == '/' || text.back() == '\\';
+#ifdef _WIN32
+    joined = joined || (text.size() == 2 && text[1] == ':'); // "C:x": x in C's current folder
+#endif
+    if (!joined)
         path += fs::path::preferred_separator;
     path += std::string(name);
 }
@@ -105,7 +110,7 @@ void append_name(fs::path& path, std::string_view name) {
 // a share ("//server/share/"), a lone leading separator, or nothing.
 std::string_view root_part(std::string_view path) {
     std::size_t end = 0;
-    if (path.size() >= 2 && path[1] == ':') {
+    if (path.size() >= 2 && path[1] == ':' && std::isalpha(static_cast<unsigned char>(path[0]))) {
         end = 2;
     } else if (path.size() >= 2 && is_separator(path[0]) && is_separator(path[1])) {
         end = 2;

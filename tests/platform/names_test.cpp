@@ -90,6 +90,20 @@ TEST(Names, MissingEntriesKeepTheRestAsWritten) {
               root.path() / "Export" / "New" / "Report.txt");
 }
 
+#ifdef _WIN32
+// The root of a Windows path is no folder to look names up in: a drive, a share or the current
+// drive's root stays as written, and so does the rest when it does not exist.
+TEST(Names, WindowsRootsStayAsWritten) {
+    for (const char* written : {"//server/share/Missing/x.", "\\\\server\\share\\Missing\\x",
+                                "C:no-such-folder/x.", "/no-such-folder/x"}) {
+        std::string expected = written;
+        if (expected.back() == '.')
+            expected.pop_back();
+        EXPECT_EQ(resolve_path(written), std::filesystem::path(expected)) << written;
+    }
+}
+#endif
+
 TEST(Names, ListingMatchesWithoutCaseLeavesOutDotNamesAndSortsByBytes) {
     TempFolder root;
     for (const char* name : {"b.RAW", "C.raw", ".hidden.raw", "d.SUM", "a.raw"})
