@@ -8,6 +8,9 @@
 int main(int argc, char** argv) {
     CLI::App app{"Recomputes per-period theta and beta averages of Tamrel recordings.",
                  "tamrel-avg"};
+    // Options start with "-" on every system; on Windows CLI11 would also take "/x" for one, and
+    // so a path such as "/data/S001.RAW" for an unknown option. Set before the subcommands copy it.
+    app.allow_windows_style_options(false);
     app.set_version_flag("--version", "tamrel-avg " TAMREL_VERSION);
     app.require_subcommand(0, 1);
     int status = cli::EXIT_OK;

@@ -15,7 +15,7 @@ constexpr const char* RECORD_MEMBERS[] = {"client.", "CLIENT.", "client", "CLIEN
 
 // The archive's file name without its last four characters (".zip").
 std::string archived_folder(const std::string& path) {
-    const std::string name = std::filesystem::path(path).filename().string();
+    const std::string name = platform::name_text(std::filesystem::path(path).filename());
     return name.substr(0, name.size() >= 4 ? name.size() - 4 : 0);
 }
 

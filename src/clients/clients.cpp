@@ -120,7 +120,7 @@ std::vector<std::string> names_in(const fs::path& folder) {
     std::vector<std::string> names;
     std::error_code ec;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        std::string name = it->path().filename().string();
+        std::string name = platform::name_text(it->path().filename());
         if (name.front() != '.')
             names.push_back(std::move(name));
     }

@@ -4,9 +4,7 @@
 
 namespace platform {
 
-namespace {
-
-std::tm local_tm(std::time_t when) {
+std::tm local_time(std::time_t when) {
     std::tm parts{};
 #ifdef _WIN32
     localtime_s(&parts, &when);
@@ -16,13 +14,11 @@ std::tm local_tm(std::time_t when) {
     return parts;
 }
 
-} // namespace
-
 std::string ctime_text(std::time_t when) {
     static const char* const DAYS[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
     static const char* const MONTHS[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-    const std::tm t = local_tm(when);
+    const std::tm t = local_time(when);
     char text[64];
     std::snprintf(text, sizeof text, "%s %s %2d %02d:%02d:%02d %d", DAYS[t.tm_wday % 7],
                   MONTHS[t.tm_mon % 12], t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec,

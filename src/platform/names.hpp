@@ -37,6 +37,11 @@ std::filesystem::path resolve_path(std::string_view path);
 // resolve_path() when the entry exists, else nothing.
 std::optional<std::filesystem::path> find_path(std::string_view path);
 
+// The text of a name that the file system gave (a folder's entry), such that the text names that
+// entry again. Elsewhere its bytes; on Windows, where std::filesystem turns narrow text into a
+// name by the C library's conversion yet gives UTF-8 back, that conversion undone.
+std::string name_text(const std::filesystem::path& name);
+
 // The names in a folder that match a "*" pattern, in byte order, leaving out names that begin
 // with "."; an empty list when the folder cannot be read.
 std::vector<std::string> list_folder(std::string_view folder, std::string_view pattern = "*");

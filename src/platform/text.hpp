@@ -1,9 +1,17 @@
-// Blanks in texts read from the suite's files or typed by the user.
+// Blanks in texts read from the suite's files or typed by the user, and the line end of the text
+// files the program writes.
 #pragma once
 
 #include <string_view>
 
 namespace platform {
+
+// Text files end their lines as the system's own do: CR LF on Windows, LF elsewhere.
+#ifdef _WIN32
+inline constexpr std::string_view LINE_END = "\r\n";
+#else
+inline constexpr std::string_view LINE_END = "\n";
+#endif
 
 // The six ASCII blanks: space, tab, line feed, carriage return, form feed, vertical tab.
 inline bool is_space(char c) {

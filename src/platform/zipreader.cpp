@@ -9,7 +9,7 @@
 #include <string>
 
 #ifdef _WIN32
-#include <windows.h>
+#include <filesystem>
 #else
 #include <dlfcn.h>
 #endif
@@ -18,8 +18,7 @@ namespace platform {
 
 namespace {
 
-// The ZIP library is loaded on the first archive opened, not at start: most runs read no archive,
-// and the library pulls compression and crypto libraries into every process that links it.
+// The functions of the ZIP library that the reader calls.
 struct ZipLibrary {
     decltype(&::zip_open) open = nullptr;
     decltype(&::zip_get_num_entries) get_num_entries = nullptr;
@@ -31,27 +30,31 @@ struct ZipLibrary {
 };
 
 #ifdef _WIN32
-void* load_library(const char* name) { return LoadLibraryA(name); }
-void* symbol(void* library, const char* name) {
-    return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(library), name));
-}
-std::string load_error() { return "error " + std::to_string(GetLastError()); }
-#else
-void* load_library(const char* name) { return dlopen(name, RTLD_NOW | RTLD_LOCAL); }
-void* symbol(void* library, const char* name) { return dlsym(library, name); }
-std::string load_error() {
-    const char* error = dlerror();
-    return error ? error : "unknown error";
-}
-#endif
 
+// Linked in: the Windows programs are built with the library inside them.
+std::optional<ZipLibrary> load_zip_library() {
+    return ZipLibrary{&::zip_open,  &::zip_get_num_entries, &::zip_get_name, &::zip_discard,
+                      &::zip_fopen, &::zip_fread,           &::zip_fclose};
+}
+
+// The library takes UTF-8 file names on Windows; the program's paths are narrow text as
+// std::filesystem reads it.
+std::string library_path(const std::string& path) {
+    const std::u8string utf8 = std::filesystem::path(path).u8string();
+    return std::string(utf8.begin(), utf8.end());
+}
+
+#else
+
+// The ZIP library is loaded on the first archive opened, not at start: most runs read no archive,
+// and the library pulls compression and crypto libraries into every process that links it.
 template <typename Function> bool bind(void* library, const char* name, Function& function) {
-    function = reinterpret_cast<Function>(symbol(library, name));
+    function = reinterpret_cast<Function>(dlsym(library, name));
     return function != nullptr;
 }
 
 std::optional<ZipLibrary> load_zip_library() {
-    void* library = load_library(TAMREL_ZIP_LIBRARY);
+    void* library = dlopen(TAMREL_ZIP_LIBRARY, RTLD_NOW | RTLD_LOCAL);
     ZipLibrary zip;
     if (library && bind(library, "zip_open", zip.open) &&
         bind(library, "zip_get_num_entries", zip.get_num_entries) &&
@@ -60,10 +63,15 @@ std::optional<ZipLibrary> load_zip_library() {
         bind(library, "zip_fclose", zip.fclose))
         return zip;
     // Said once, on standard error: without the library no archive can be read.
-    std::cerr << "cannot load the ZIP library " << TAMREL_ZIP_LIBRARY << ": " << load_error()
-              << '\n';
+    const char* error = dlerror();
+    std::cerr << "cannot load the ZIP library " << TAMREL_ZIP_LIBRARY << ": "
+              << (error ? error : "unknown error") << '\n';
     return std::nullopt;
 }
+
+std::string library_path(const std::string& path) { return path; }
+
+#endif
 
 // Loaded once per process; thread-safe by the rules of local statics.
 const ZipLibrary* zip_library() {
@@ -82,7 +90,7 @@ std::unique_ptr<ZipReader> ZipReader::open(const std::string& path) {
     if (!lib)
         return nullptr;
     int error = 0;
-    zip* archive = lib->open(path.c_str(), ZIP_RDONLY, &error);
+    zip* archive = lib->open(library_path(path).c_str(), ZIP_RDONLY, &error);
     if (!archive)
         return nullptr;
     return std::unique_ptr<ZipReader>(new ZipReader(archive));

@@ -1,6 +1,7 @@
 #include "rawfile/dating.hpp"
 
 #include "platform/bytes.hpp"
+#include "platform/localtime.hpp"
 #include "platform/names.hpp"
 #include "platform/readfile.hpp"
 #include "rawfile/chain.hpp"
@@ -150,8 +151,7 @@ std::optional<int> day_number(std::string_view text) {
 // Day number and seconds after midnight of the present local time.
 DayAndTime local_now() {
     const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
+    const std::tm local = platform::local_time(now);
     const chr::year_month_day date{chr::year{local.tm_year + 1900},
                                    chr::month{static_cast<unsigned>(local.tm_mon + 1)},
                                    chr::day{static_cast<unsigned>(local.tm_mday)}};

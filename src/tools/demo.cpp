@@ -233,6 +233,7 @@ bool write_suite(const fs::path& root, unsigned seed) {
 
 int main(int argc, char** argv) {
     CLI::App app{"Writes a demo suite folder with clients and their sessions.", "tamrel-demo"};
+    app.allow_windows_style_options(false); // "/tmp/demo" is a folder, never a "/option"
     std::string dir;
     unsigned seed = 1;
     app.add_option("DIR", dir, "the folder to write the suite into")->required();

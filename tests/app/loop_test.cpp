@@ -15,6 +15,7 @@
 using testsupport::read_file;
 using testsupport::ScriptedDialogs;
 using testsupport::TempFolder;
+using testsupport::text_file;
 using testsupport::write_file;
 using Pass = ScriptedDialogs::Pass;
 
@@ -89,9 +90,9 @@ TEST_F(LoopTest, SavesNumberedReportsAndSkipsTakenNames) {
     run();
     const std::string a = settings.DATAPATH + "/alex/SMR/a.RAW";
     const std::string b = settings.DATAPATH + "/alex/SMR/b.RAW";
-    EXPECT_EQ(read_file(path("export/alex_00_avg.txt")), "forced 7\n" + a);
-    EXPECT_EQ(read_file(path("export/alex_02_avg.txt")), "forced 0\n" + b);
-    EXPECT_EQ(read_file(path("print/alex_00_avg.txt")), "forced 0\n" + a);
+    EXPECT_EQ(read_file(path("export/alex_00_avg.txt")), text_file("forced 7\n" + a));
+    EXPECT_EQ(read_file(path("export/alex_02_avg.txt")), text_file("forced 0\n" + b));
+    EXPECT_EQ(read_file(path("print/alex_00_avg.txt")), text_file("forced 0\n" + a));
     EXPECT_TRUE(fs::is_directory(root.path() / "export/alex_01_avg.txt"));
 }
 
@@ -219,7 +220,12 @@ TEST_F(LoopTest, APictureThatCannotBeWrittenIsNamedWithItsReason) {
     write_file(root.path() / "export", "a file where the folder should be");
     dialogs.script = {Pass{"alex", std::vector<int>{1}, "", "OK", {"png"}}, Pass{}};
     run();
+#ifdef _WIN32
+    const int reason = ENOENT; // Windows finds no such path, it does not say "not a folder"
+#else
+    const int reason = ENOTDIR;
+#endif
     EXPECT_EQ(dialogs.asked.at(6), "picture " + settings.EXPORTPATH +
-                                       "/alex_00_trend.png failed: " + std::strerror(ENOTDIR));
+                                       "/alex_00_trend.png failed: " + std::strerror(reason));
     EXPECT_EQ(read_file(path("export")), "a file where the folder should be");
 }

@@ -1,6 +1,5 @@
 #include "app/saveit.hpp"
 
-#include "diskfull.hpp"
 #include "tempfolder.hpp"
 
 #include <gtest/gtest.h>
@@ -9,8 +8,12 @@
 #include <cstring>
 #include <filesystem>
 
+#ifndef _WIN32
+#include "diskfull.hpp"
+
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 using app::saveit;
 using testsupport::read_file;
@@ -45,7 +48,7 @@ TEST_F(Saving, LinesJoinedWithoutEndAfterTheLast) {
     const auto saved = saveit("alex", lines, settings, 0);
     ASSERT_TRUE(saved.ok()) << saved.error;
     EXPECT_EQ(saved.path, settings.EXPORTPATH + "/alex_00_avg.txt");
-    EXPECT_EQ(read_file(saved.path), "first\n\nthird");
+    EXPECT_EQ(read_file(saved.path), testsupport::text_file("first\n\nthird"));
 }
 
 TEST_F(Saving, NumbersCountUpPerFolderAndSkipTakenNames) {
@@ -90,20 +93,28 @@ TEST_F(Saving, UnsafeClientIdsBuildNoPath) {
 }
 
 TEST_F(Saving, AFullDiskLeavesNoHalfWrittenFile) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the full disk is made with fork and setrlimit, which Windows lacks";
+#else
     EXPECT_EQ(testsupport::on_full_disk([&] {
                   return saveit("alex", {std::string(100, 'x')}, settings, 0).ok() ? 0 : 3;
               }),
               3);
     EXPECT_TRUE(names("export").empty());
+#endif
 }
 
 TEST_F(Saving, ReadOnlyFolderIsRefused) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the read-only folder is made with chmod, which Windows ignores";
+#else
     if (geteuid() == 0)
         GTEST_SKIP() << "running as root: a read-only folder does not refuse root's writes";
     chmod((root.path() / "export").c_str(), 0555);
     const auto saved = saveit("alex", lines, settings, 0);
     chmod((root.path() / "export").c_str(), 0755);
     EXPECT_EQ(saved.error, std::strerror(EACCES));
+#endif
 }
 
 } // namespace

@@ -2,8 +2,8 @@
 
 #include "capture.hpp"
 #include "clients/guid.hpp"
-#include "diskfull.hpp"
 #include "platform/folderattr.hpp"
+#include "platform/text.hpp"
 #include "synth/clientbuilder.hpp"
 #include "tempfolder.hpp"
 
@@ -13,17 +13,24 @@
 #include <iostream>
 #include <sstream>
 
+#ifndef _WIN32
+#include "diskfull.hpp"
+
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 using namespace clients;
 using synth::client;
 using synth::ClientFolder;
 using synth::write_client_folder;
+#ifndef _WIN32
 using testsupport::on_full_disk;
+#endif
 using testsupport::read_file;
 using testsupport::StreamCapture;
 using testsupport::TempFolder;
+using testsupport::text_file;
 using testsupport::write_file;
 
 namespace fs = std::filesystem;
@@ -163,8 +170,8 @@ TEST_F(ClientFolders, BackFillRewritesTheRecordFreshAndTheIndexListsTheNewGuid) 
 
     // Fresh form: an empty line first, lower-case headers, no comments, defaults copied in.
     EXPECT_EQ(read_file(record_of("first")),
-              "\n[client]\nclientid=first\nfullname=One\nshared=1\nx=1\nxguid=" + guid +
-                  "\n\n[info]\nremark=kept\nshared=1\nx=1\n");
+              text_file("\n[client]\nclientid=first\nfullname=One\nshared=1\nx=1\nxguid=" + guid +
+                        "\n\n[info]\nremark=kept\nshared=1\nx=1\n"));
     EXPECT_FALSE(fs::exists(data.path() / "first" / "CLIENT$$"));
     EXPECT_FALSE(fs::exists(data.path() / "Clients.indexWORK"));
 
@@ -211,7 +218,9 @@ TEST_F(ClientFolders, IndexRebuildReplacesTheOldIndexInOneStep) {
 }
 
 TEST_F(ClientFolders, IdsThatAreNoSingleFolderNameNeverBuildAPath) {
-    // A folder name with a drive prefix is possible here; its id matches it, yet is unsafe.
+#ifndef _WIN32
+    // A folder name with a drive prefix is possible here (not on Windows); its id matches it, yet
+    // is unsafe.
     ClientFolder drive = client("C:evil", "Evil", GUID_A);
     drive.folder = "c:evil";
     add(drive);
@@ -219,6 +228,7 @@ TEST_F(ClientFolders, IdsThatAreNoSingleFolderNameNeverBuildAPath) {
     StreamCapture cerr(std::cerr);
     EXPECT_EQ(makeCDlist(nullptr, settings).size(), 1u);
     EXPECT_NE(cerr.text().find("'C:evil' cannot name a folder"), std::string::npos) << cerr.text();
+#endif
 
     for (const std::string id : {"..", ".", "a/b", "a\\b", "C:x", ""}) {
         EXPECT_FALSE(is_safe_clientid(id)) << id;
@@ -265,12 +275,12 @@ TEST_F(ClientFolders, WriteClientFileRewritesInPlaceFreshAndMergesElsewhere) {
     const std::string other = (data.path() / "copy.ini").string();
     EXPECT_EQ(WriteClientFile(*record, settings, other), 0);
     EXPECT_FALSE(record->count("pcode"));
-    EXPECT_EQ(read_file(other),
-              "[client]\nclientid=alex\nfullname=Alex Sample\nxguid=" + GUID_A + "\n; note\n");
+    EXPECT_EQ(read_file(other), text_file("[client]\nclientid=alex\nfullname=Alex Sample\nxguid=" +
+                                          GUID_A + "\n; note\n"));
 
     EXPECT_EQ(WriteClientFile(*record, settings), 0);
     EXPECT_EQ(read_file(record_of("alex")),
-              "\n[client]\nclientid=alex\nfullname=Alex Sample\nxguid=" + GUID_A + "\n");
+              text_file("\n[client]\nclientid=alex\nfullname=Alex Sample\nxguid=" + GUID_A + "\n"));
     EXPECT_FALSE(ReadClientFile((data.path() / "none").string()));
     EXPECT_FALSE(GetClientFile((data.path() / "none").string()));
 }
@@ -291,14 +301,21 @@ TEST_F(ClientFolders, FailedRewritesLeaveTheRecordWhole) {
 }
 
 TEST_F(ClientFolders, BackFillOnAFullDiskLeavesTheRecordWhole) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the full disk is made with fork and setrlimit, which Windows lacks";
+#else
     add(client("alex", "Alex", "", {"SMR"}));
     const std::string before = *read_file(record_of("alex"));
     EXPECT_EQ(on_full_disk([&] { return UpdateClientGUIDEntry("alex", settings); }), 3);
     EXPECT_EQ(read_file(record_of("alex")), before);
     EXPECT_FALSE(fs::exists(data.path() / "alex" / "CLIENT$$"));
+#endif
 }
 
 TEST_F(ClientFolders, BackFillInAReadOnlyFolderLeavesTheRecordWhole) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the read-only folder is made with chmod, which Windows ignores";
+#else
     if (geteuid() == 0)
         GTEST_SKIP() << "running as root: a read-only folder does not refuse root's writes";
     add(client("alex", "Alex"));
@@ -308,6 +325,7 @@ TEST_F(ClientFolders, BackFillInAReadOnlyFolderLeavesTheRecordWhole) {
     EXPECT_EQ(UpdateClientGUIDEntry("alex", settings), 3);
     chmod((data.path() / "alex").c_str(), 0755);
     EXPECT_EQ(read_file(record_of("alex")), before);
+#endif
 }
 
 TEST_F(ClientFolders, CreateNewClientEntryWritesAFreshRecordAndNeverReplacesOne) {
@@ -322,7 +340,8 @@ TEST_F(ClientFolders, CreateNewClientEntryWritesAFreshRecordAndNeverReplacesOne)
     EXPECT_EQ(loaded->at("client.fullname"), "New Client");
     EXPECT_EQ(loaded->at("client.biologicalsex"), "F");
     EXPECT_EQ(loaded->at("info.remark"), "first visit");
-    EXPECT_EQ(read_file(record_of("newbie"))->substr(0, 2), "\n[");
+    EXPECT_EQ(read_file(record_of("newbie"))->substr(0, 1 + platform::LINE_END.size()),
+              text_file("\n["));
 
     const std::string before = *read_file(record_of("newbie"));
     StreamCapture cerr(std::cerr);
@@ -331,6 +350,9 @@ TEST_F(ClientFolders, CreateNewClientEntryWritesAFreshRecordAndNeverReplacesOne)
 }
 
 TEST_F(ClientFolders, CreateNewClientEntryOnAFullDiskRemovesOnlyTheFolderItMade) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the full disk is made with fork and setrlimit, which Windows lacks";
+#else
     fs::create_directory(data.path() / "kept");
     for (const std::string id : {"fresh", "kept"}) {
         EXPECT_EQ(on_full_disk([&] {
@@ -341,6 +363,7 @@ TEST_F(ClientFolders, CreateNewClientEntryOnAFullDiskRemovesOnlyTheFolderItMade)
     }
     EXPECT_FALSE(fs::exists(data.path() / "fresh"));
     EXPECT_TRUE(fs::is_empty(data.path() / "kept"));
+#endif
 }
 
 // Every client folder a scan leaves out gives one line that names it and says why.

@@ -15,6 +15,7 @@ using clients::WriteConfig;
 using clients::WriteConfigFD;
 using testsupport::read_file;
 using testsupport::TempFolder;
+using testsupport::text_file;
 using testsupport::write_file;
 
 namespace {
@@ -121,11 +122,11 @@ TEST(WriteConfig, ReplacesTheSourceFileAfreshInOneStep) {
     mapping["s.a"] = "2";
     mapping["bad"] = "x";
     EXPECT_EQ(WriteConfig(mapping), 1);
-    EXPECT_EQ(read_file(source), "\n[s]\na=2\n");
+    EXPECT_EQ(read_file(source), text_file("\n[s]\na=2\n"));
     EXPECT_FALSE(std::filesystem::exists(source + "$$"));
 
     EXPECT_EQ(WriteConfig(mapping, folder / "other.ini"), 1);
-    EXPECT_EQ(read_file(folder.path() / "other.ini"), "\n[s]\na=2\n");
+    EXPECT_EQ(read_file(folder.path() / "other.ini"), text_file("\n[s]\na=2\n"));
 }
 
 TEST(WriteConfig, FailuresLeaveTheOldFileWhole) {

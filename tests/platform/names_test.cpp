@@ -70,6 +70,9 @@ TEST(Names, NameWithTrailingDotFindsTheNameWithout) {
 }
 
 TEST(Names, ExactSpellingWinsThenFirstInByteOrder) {
+#ifdef _WIN32
+    GTEST_SKIP() << "a Windows folder cannot hold names that differ in letter case only";
+#endif
     TempFolder root;
     write_file(root.path() / "client", "lower");
     write_file(root.path() / "CLIENT", "upper");
@@ -87,13 +90,39 @@ TEST(Names, MissingEntriesKeepTheRestAsWritten) {
               root.path() / "Export" / "New" / "Report.txt");
 }
 
+#ifdef _WIN32
+// The root of a Windows path is no folder to look names up in: a drive, a share or the current
+// drive's root stays as written, and so does the rest when it does not exist.
+TEST(Names, WindowsRootsStayAsWritten) {
+    for (const char* written : {"//server/share/Missing/x.", "\\\\server\\share\\Missing\\x",
+                                "C:no-such-folder/x.", "/no-such-folder/x"}) {
+        std::string expected = written;
+        if (expected.back() == '.')
+            expected.pop_back();
+        EXPECT_EQ(resolve_path(written), std::filesystem::path(expected)) << written;
+    }
+}
+#endif
+
 TEST(Names, ListingMatchesWithoutCaseLeavesOutDotNamesAndSortsByBytes) {
     TempFolder root;
-    for (const char* name : {"b.RAW", "A.raw", ".hidden.raw", "c.SUM", "a.raw"})
+    for (const char* name : {"b.RAW", "C.raw", ".hidden.raw", "d.SUM", "a.raw"})
         write_file(root.path() / "Proto" / name, "x");
-    const std::vector<std::string> raws{"A.raw", "a.raw", "b.RAW"};
+    const std::vector<std::string> raws{"C.raw", "a.raw", "b.RAW"};
     EXPECT_EQ(list_folder(root / "PROTO", "*.raw"), raws);
-    const std::vector<std::string> all{"A.raw", "a.raw", "b.RAW", "c.SUM"};
+    const std::vector<std::string> all{"C.raw", "a.raw", "b.RAW", "d.SUM"};
     EXPECT_EQ(list_folder(root / "proto"), all);
     EXPECT_TRUE(list_folder(root / "missing").empty());
+}
+
+// Names are bytes of the system's code page, never converted: a name beyond ASCII that a listing
+// gives opens again as it is, in any letter case of its ASCII letters.
+TEST(Names, NamesBeyondAsciiComeBackAsTheTextThatNamesThem) {
+    TempFolder root;
+    const std::string folder = root.path().string();
+    const std::string name = "Caf\xe9.RAW";
+    write_file(root.path() / name, "x");
+    EXPECT_EQ(list_folder(folder, "*.raw"), std::vector<std::string>{name});
+    EXPECT_EQ(find_path(folder + "/caf\xe9.raw"), root.path() / name);
+    EXPECT_EQ(platform::name_text(std::filesystem::path(name)), name);
 }

@@ -8,6 +8,17 @@ using platform::from_install_folder;
 using platform::suite_root;
 using testsupport::ScopedEnv;
 
+#ifdef _WIN32
+
+TEST(SuiteRoot, IsTheInstallFolderWhateverTheVariableSays) {
+    ScopedEnv root("TAMREL_ROOT", "/srv/suite");
+    EXPECT_EQ(suite_root(), "c:/Tamrel");
+    for (const char* path : {"C:\\Tamrel\\ClientData", "c:/TAMREL/Export/x", "D:\\Tamrel\\x"})
+        EXPECT_EQ(from_install_folder(path), path);
+}
+
+#else
+
 TEST(SuiteRoot, TakesTheRootVariableElseTamrelInHome) {
     ScopedEnv home("HOME", "/home/someone");
     {
@@ -42,3 +53,5 @@ TEST(SuiteRoot, WindowsInstallPathsMoveUnderTheRoot) {
     for (const Case& c : cases)
         EXPECT_EQ(from_install_folder(c.written), c.mapped) << c.written;
 }
+
+#endif

@@ -15,7 +15,7 @@ TEST(ZipReader, MissingFileOrNotAnArchiveOpensNothing) {
     testsupport::write_file(folder / "plain.zip", "not an archive at all");
     EXPECT_EQ(ZipReader::open(folder / "missing.zip"), nullptr);
     EXPECT_EQ(ZipReader::open(folder / "plain.zip"), nullptr);
-    EXPECT_EQ(ZipReader::open(folder.path()), nullptr);
+    EXPECT_EQ(ZipReader::open(folder.path().string()), nullptr);
 }
 
 TEST(ZipReader, ListsNamesInArchiveOrderAndReadsLeadingBytes) {
@@ -30,6 +30,15 @@ TEST(ZipReader, ListsNamesInArchiveOrderAndReadsLeadingBytes) {
     EXPECT_EQ(archive->read("c/client.", 292), "[client]\n");
     EXPECT_EQ(archive->read("c/p/A.SUM", 292), "");
     EXPECT_EQ(archive->read("c/p/none", 292), std::nullopt);
+}
+
+TEST(ZipReader, OpensAnArchiveWhoseNameIsBeyondAscii) {
+    TempFolder folder;
+    synth::write_zip(folder / "a.zip", {{"m.RAW", "x"}});
+    std::filesystem::rename(folder.path() / "a.zip", folder.path() / "Caf\xe9.zip");
+    const auto archive = ZipReader::open(folder.path().string() + "/Caf\xe9.zip");
+    ASSERT_NE(archive, nullptr);
+    EXPECT_EQ(archive->names(), std::vector<std::string>{"m.RAW"});
 }
 
 TEST(ZipReader, DamagedMemberDataReadsAsNothing) {

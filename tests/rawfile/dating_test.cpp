@@ -1,4 +1,6 @@
 #include "rawfile/dating.hpp"
+
+#include "platform/localtime.hpp"
 #include "synth/rawbuilder.hpp"
 #include "tempfolder.hpp"
 
@@ -145,8 +147,7 @@ TEST(ClientDates, DateTimeWithNoonForMissingSeconds) {
 
 TEST(ClientDates, AgeCountsFromMidnightOfTheBirthDate) {
     const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
+    const std::tm local = platform::local_time(now);
     const int today = day_of(local.tm_year + 1900, static_cast<unsigned>(local.tm_mon + 1),
                              static_cast<unsigned>(local.tm_mday));
     const double expected = (today - day_of(2000, 1, 1)) / 365.24;

@@ -9,8 +9,7 @@
 #endif
 
 using suite::get_env;
-using testsupport::ScopedEnv;
-using testsupport::TempFolder;
+using testsupport::SuiteRootFolder;
 using testsupport::write_file;
 
 namespace {
@@ -64,8 +63,7 @@ TEST(GetEnv, ReadsThePathsFileLineByLine) {
         {"an empty file", "", std::nullopt},
     };
     for (const Case& c : cases) {
-        TempFolder root;
-        ScopedEnv env("TAMREL_ROOT", root.path().string());
+        SuiteRootFolder root;
         write_file(root.path() / "Preferences" / "Settings" / "paths.nin", c.paths_file);
         const auto settings = get_env();
         ASSERT_EQ(settings.has_value(), c.expected.has_value()) << c.what;
@@ -78,8 +76,7 @@ TEST(GetEnv, ReadsThePathsFileLineByLine) {
 }
 
 TEST(GetEnv, CarriesTheInstallFolderAndTheFixedFont) {
-    TempFolder root;
-    ScopedEnv env("TAMREL_ROOT", root.path().string());
+    SuiteRootFolder root;
     write_file(root.path() / "Preferences" / "Settings" / "paths.nin", COMPLETE);
     const auto settings = get_env();
     ASSERT_TRUE(settings);
@@ -91,15 +88,13 @@ TEST(GetEnv, CarriesTheInstallFolderAndTheFixedFont) {
 }
 
 TEST(GetEnv, FindsThePathsFileInAnyLetterCase) {
-    TempFolder root;
-    ScopedEnv env("TAMREL_ROOT", root.path().string());
+    SuiteRootFolder root;
     write_file(root.path() / "PREFERENCES" / "settings" / "Paths.Nin", COMPLETE);
     EXPECT_TRUE(get_env());
 }
 
 TEST(GetEnv, NothingWithoutAReadablePathsFile) {
-    TempFolder root;
-    ScopedEnv env("TAMREL_ROOT", root.path().string());
+    SuiteRootFolder root;
     EXPECT_FALSE(get_env());
     std::filesystem::create_directories(root.path() / "Preferences" / "Settings" / "paths.nin");
     EXPECT_FALSE(get_env()) << "a folder in place of the file";

@@ -1,21 +1,50 @@
 #include "tempfolder.hpp"
 
+#include "platform/text.hpp"
+
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 
+#ifdef _WIN32
+#include <random>
+#else
 #include <unistd.h>
+#endif
 
 namespace fs = std::filesystem;
 
 namespace testsupport {
 
-TempFolder::TempFolder() {
+namespace {
+
+#ifdef _WIN32
+// Windows has neither mkdtemp nor setenv: a folder under a random name made only when new, and
+// _putenv_s, which removes a variable given the empty text.
+fs::path make_fresh_folder() {
+    std::random_device random;
+    for (;;) {
+        fs::path folder = fs::temp_directory_path() / ("tamrel-test-" + std::to_string(random()));
+        if (fs::create_directory(folder))
+            return folder;
+    }
+}
+void set_env(const std::string& name, const char* value) { _putenv_s(name.c_str(), value); }
+void unset_env(const std::string& name) { _putenv_s(name.c_str(), ""); }
+#else
+fs::path make_fresh_folder() {
     std::string pattern = (fs::temp_directory_path() / "tamrel-test-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr)
         throw std::runtime_error("cannot make a temporary folder");
-    path_ = pattern;
+    return pattern;
 }
+void set_env(const std::string& name, const char* value) { setenv(name.c_str(), value, 1); }
+void unset_env(const std::string& name) { unsetenv(name.c_str()); }
+#endif
+
+} // namespace
+
+TempFolder::TempFolder() : path_(make_fresh_folder()) {}
 
 TempFolder::~TempFolder() {
     std::error_code ignored;
@@ -31,16 +60,42 @@ ScopedEnv::ScopedEnv(std::string name, const std::optional<std::string>& value)
     if (const char* old = std::getenv(name_.c_str()))
         old_ = old;
     if (value)
-        setenv(name_.c_str(), value->c_str(), 1);
+        set_env(name_, value->c_str());
     else
-        unsetenv(name_.c_str());
+        unset_env(name_);
 }
 
 ScopedEnv::~ScopedEnv() {
     if (old_)
-        setenv(name_.c_str(), old_->c_str(), 1);
+        set_env(name_, old_->c_str());
     else
-        unsetenv(name_.c_str());
+        unset_env(name_);
+}
+
+#ifdef _WIN32
+SuiteRootFolder::SuiteRootFolder() : path_("c:/Tamrel") {
+    if (!fs::create_directory(path_))
+        throw std::runtime_error("c:/Tamrel exists already; tests never touch a suite's folder");
+}
+#else
+SuiteRootFolder::SuiteRootFolder()
+    : root_variable_("TAMREL_ROOT", folder_.path().string()), path_(folder_.path()) {}
+#endif
+
+SuiteRootFolder::~SuiteRootFolder() {
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+}
+
+std::string text_file(std::string_view text) {
+    std::string bytes;
+    for (char c : text) {
+        if (c == '\n')
+            bytes += platform::LINE_END;
+        else
+            bytes += c;
+    }
+    return bytes;
 }
 
 void write_file(const fs::path& file, const std::string& bytes) {

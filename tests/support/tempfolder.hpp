@@ -1,9 +1,11 @@
-// Scratch folders and environment settings that tidy up after a test.
+// Scratch folders, the suite's root folder and environment settings that tidy up after a test;
+// files written and read whole.
 #pragma once
 
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace testsupport {
 
@@ -35,6 +37,31 @@ class ScopedEnv {
     std::string name_;
     std::optional<std::string> old_;
 };
+
+// The suite's root folder for a test, empty at first and removed with everything in it at the
+// end, found through the setting a user has: elsewhere a scratch folder that $TAMREL_ROOT names,
+// on Windows the fixed c:/Tamrel itself. There the test throws rather than touch a suite that is
+// present already.
+class SuiteRootFolder {
+  public:
+    SuiteRootFolder();
+    ~SuiteRootFolder();
+    SuiteRootFolder(const SuiteRootFolder&) = delete;
+    SuiteRootFolder& operator=(const SuiteRootFolder&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+
+  private:
+#ifndef _WIN32
+    TempFolder folder_;
+    ScopedEnv root_variable_;
+#endif
+    std::filesystem::path path_;
+};
+
+// The bytes of a text file that the program wrote from `text`: its line feeds as CR LF on
+// Windows.
+std::string text_file(std::string_view text);
 
 // Writes `bytes` to `file`, making its folders first.
 void write_file(const std::filesystem::path& file, const std::string& bytes);
