@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 
@@ -122,11 +123,14 @@ TEST_F(LoopTest, AFailedSaveKeepsTheReportUntilASaveWorksOrTheUserLeaves) {
         bool fix; // the user makes the print folder on reading the message
         std::vector<std::string> after_result;
     };
+    // The full path as the system spells it.
+    std::string saved = settings.PRINTPATH + "/alex_00_avg.txt";
+#ifdef _WIN32
+    std::replace(saved.begin(), saved.end(), '/', '\\');
+#endif
     const Case cases[] = {
         // The print folder made, Print again: saved, and told under the next client list only.
-        {{print},
-         true,
-         {failed, "client Saved as " + settings.PRINTPATH + "/alex_00_avg.txt", "client"}},
+        {{print}, true, {failed, "client Saved as " + saved, "client"}},
         {{print, "OK"}, false, {failed, failed, "client", "client"}},
         {{}, false, {failed}}, // the report's window closed: the end
     };
@@ -144,10 +148,10 @@ TEST_F(LoopTest, AFailedSaveKeepsTheReportUntilASaveWorksOrTheUserLeaves) {
         EXPECT_EQ(dialogs.asked[5], "result");
         EXPECT_EQ(std::vector<std::string>(dialogs.asked.begin() + 6, dialogs.asked.end()),
                   c.after_result);
-        EXPECT_EQ(
-            read_file(path("print/alex_00_avg.txt")),
-            c.fix ? std::optional<std::string>("forced 0\n" + settings.DATAPATH + "/alex/SMR/a.RAW")
-                  : std::nullopt);
+        EXPECT_EQ(read_file(path("print/alex_00_avg.txt")),
+                  c.fix ? std::optional<std::string>(
+                              text_file("forced 0\n" + settings.DATAPATH + "/alex/SMR/a.RAW"))
+                        : std::nullopt);
     }
 }
 
@@ -155,16 +159,19 @@ TEST_F(LoopTest, AFailedSaveKeepsTheReportUntilASaveWorksOrTheUserLeaves) {
 // list shows again.
 TEST_F(LoopTest, AChosenClientWhoseFolderCannotBeReadIsToldAndTheListShowsAgain) {
     fs::create_directories(root.path() / "data/norecord/SMR");
+    std::vector<std::pair<std::string, std::string>> cases = {
+        {"gone", std::strerror(ENOENT)},
+        {"norecord", "No client record could be read there"},
+    };
+#ifndef _WIN32
+    // Links, FIFOs and the reason a file gives as a folder are this system's own.
     fs::create_directory_symlink(root.path() / "nowhere", root.path() / "data/link");
     write_file(root.path() / "data/file", "not a folder");
     ASSERT_EQ(mkfifo((root.path() / "data/fifo").c_str(), 0600), 0);
-    const std::pair<std::string, std::string> cases[] = {
-        {"gone", std::strerror(ENOENT)},
-        {"link", std::strerror(ENOENT)},
-        {"file", std::strerror(ENOTDIR)},
-        {"fifo", std::strerror(ENOTDIR)},
-        {"norecord", "No client record could be read there"},
-    };
+    cases.insert(cases.end(), {{"link", std::strerror(ENOENT)},
+                               {"file", std::strerror(ENOTDIR)},
+                               {"fifo", std::strerror(ENOTDIR)}});
+#endif
     for (const auto& [id, reason] : cases) {
         dialogs.asked.clear();
         dialogs.script = {Pass{id, std::vector<int>{1}}, Pass{}};
@@ -179,6 +186,9 @@ TEST_F(LoopTest, AChosenClientWhoseFolderCannotBeReadIsToldAndTheListShowsAgain)
 }
 
 TEST_F(LoopTest, AChosenClientWhoseFolderMayNotBeListedIsTold) {
+#ifdef _WIN32
+    GTEST_SKIP() << "folder permission bits are this system's own";
+#else
     if (geteuid() == 0)
         GTEST_SKIP() << "running as root: a folder's permissions do not refuse root";
     // Without any permission nor its record can be read; with search but no read permission the
@@ -196,6 +206,7 @@ TEST_F(LoopTest, AChosenClientWhoseFolderMayNotBeListedIsTold) {
                                          settings.DATAPATH + "/alex:\n" + std::strerror(EACCES),
                                      "client"}));
     }
+#endif
 }
 
 } // namespace

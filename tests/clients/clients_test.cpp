@@ -369,32 +369,36 @@ TEST_F(ClientFolders, CreateNewClientEntryOnAFullDiskRemovesOnlyTheFolderItMade)
 // Every client folder a scan leaves out gives one line that names it and says why.
 TEST_F(ClientFolders, EverySkippedClientIsToldWithItsReason) {
     add_folders_a_scan_leaves_out();
-    ClientFolder drive = client("C:evil", "Evil", GUID_A);
-    drive.folder = "c:evil";
-    add(drive);
     fs::create_directories(data.path() / "folderrecord" / "CLIENT");
-    fs::create_directory_symlink(data.path() / "gone", data.path() / "linked");
     add(client("fine", "Fine", GUID_B));
     write_file(data.path() / "stray.txt", "not a folder");
-
-    StreamCapture cerr(std::cerr);
-    EXPECT_EQ(makeCDlist(nullptr, settings).size(), 1u);
-    const struct {
+    struct Case {
         const char* folder;
         const char* reason;
-    } cases[] = {
+    };
+    std::vector<Case> cases = {
         {"elsewhere", "its client record is that of client 'someone'"},
         {"noid", "its client record has no client id"},
         {"broken", "does not load: "},
-        {"c:evil", "its client id 'C:evil' cannot name a folder"},
         {"nofile", "it holds no client record"},
         {"folderrecord", "cannot be read: not a regular file"},
-        {"linked", "its link leads to no folder: No such file or directory"},
     };
+#ifndef _WIN32
+    // Neither a folder name with a drive prefix nor a link is made this simply on Windows.
+    ClientFolder drive = client("C:evil", "Evil", GUID_A);
+    drive.folder = "c:evil";
+    add(drive);
+    fs::create_directory_symlink(data.path() / "gone", data.path() / "linked");
+    cases.push_back({"c:evil", "its client id 'C:evil' cannot name a folder"});
+    cases.push_back({"linked", "its link leads to no folder: No such file or directory"});
+#endif
+
+    StreamCapture cerr(std::cerr);
+    EXPECT_EQ(makeCDlist(nullptr, settings).size(), 1u);
     const std::string told = cerr.text();
     for (const auto& c : cases) {
         const std::string head =
-            "client folder " + (data.path() / c.folder).string() + " skipped: ";
+            "client folder " + settings.DATAPATH + "/" + c.folder + " skipped: ";
         const auto line = told.find(head);
         ASSERT_NE(line, std::string::npos) << c.folder << "\n" << told;
         EXPECT_NE(told.substr(line, told.find('\n', line) - line).find(c.reason), std::string::npos)
@@ -411,7 +415,8 @@ TEST_F(ClientFolders, AnUnknownGuidIsRetriedAtEveryLoadUntilTheBackFillSucceeds)
     add(client("alex", "Alex"));
     const fs::path record = record_of("alex");
     const std::string before = *read_file(record);
-    ASSERT_EQ(chmod(record.c_str(), 0444), 0);
+    const auto read_only = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+    fs::permissions(record, read_only);
     StreamCapture cerr(std::cerr);
     EXPECT_EQ(_loadCdict(nullptr, settings).at("alex").xguid, "Unknown");
     EXPECT_EQ(index_on_disk().at("alex").xguid, "Unknown");
@@ -420,12 +425,12 @@ TEST_F(ClientFolders, AnUnknownGuidIsRetriedAtEveryLoadUntilTheBackFillSucceeds)
     ASSERT_TRUE(loaded);
     EXPECT_EQ(WriteClientFile(*loaded, settings), CLIENT_NOT_WRITTEN);
     EXPECT_EQ(read_file(record), before);
-    EXPECT_NE(cerr.text().find("cannot write client record " +
-                               (data.path() / "alex" / "CLIENT.").string() + ": Permission denied"),
-              std::string::npos)
-        << cerr.text();
+    const std::string told = "cannot write client record " + settings.DATAPATH + "/alex/CLIENT.: ";
+    const auto at = cerr.text().find(told);
+    ASSERT_NE(at, std::string::npos) << cerr.text();
+    EXPECT_NE(cerr.text()[at + told.size()], '\n') << "the system's reason follows";
 
-    ASSERT_EQ(chmod(record.c_str(), 0644), 0);
+    fs::permissions(record, read_only | fs::perms::owner_write);
     const std::string guid = _loadCdict(nullptr, settings).at("alex").xguid;
     EXPECT_TRUE(is_compressed_guid(guid)) << guid;
     EXPECT_EQ(index_on_disk().at("alex").xguid, guid);
