@@ -27,8 +27,9 @@ int open_new(const std::filesystem::path& path) {
 int sync_file(int fd) { return ::fsync(fd); }
 #endif
 
-// Writes all of `bytes` and makes them durable; errno tells why when it could not.
-bool write_all(int fd, std::string_view bytes) {
+} // namespace
+
+bool write_durably(int fd, std::string_view bytes) {
     std::size_t done = 0;
     while (done < bytes.size()) {
         const auto written = ::write(fd, bytes.data() + done, bytes.size() - done);
@@ -41,13 +42,11 @@ bool write_all(int fd, std::string_view bytes) {
     return sync_file(fd) == 0;
 }
 
-} // namespace
-
 int write_new_file(const std::filesystem::path& path, std::string_view bytes) {
     const int fd = open_new(path);
     if (fd < 0)
         return errno;
-    const bool written = write_all(fd, bytes);
+    const bool written = write_durably(fd, bytes);
     const int write_errno = errno;
     const bool closed = ::close(fd) == 0;
     if (written && closed)

@@ -12,4 +12,8 @@ namespace platform {
 // made but could not fill is removed again.
 int write_new_file(const std::filesystem::path& path, std::string_view bytes);
 
+// Writes all of `bytes` to the open file `fd` and makes them durable (fsync, or _commit on
+// Windows); false, with errno telling why, when it could not.
+bool write_durably(int fd, std::string_view bytes);
+
 } // namespace platform

@@ -1,5 +1,7 @@
 #include "platform/replacefile.hpp"
 
+#include "platform/newfile.hpp"
+
 #include <algorithm>
 #include <system_error>
 
@@ -136,18 +138,6 @@ bool writable(const fs::path& where, Existing& existing, std::string& reason) {
     return true;
 }
 
-bool write_all(int fd, std::string_view content) {
-    for (std::size_t done = 0; done < content.size();) {
-        const ssize_t wrote = ::write(fd, content.data() + done, content.size() - done);
-        if (wrote < 0 && errno == EINTR)
-            continue;
-        if (wrote <= 0)
-            return false;
-        done += static_cast<std::size_t>(wrote);
-    }
-    return true;
-}
-
 bool write_flushed(const fs::path& temp, std::string_view content, const Existing& existing,
                    std::string& reason) {
     const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW,
@@ -163,7 +153,7 @@ bool write_flushed(const fs::path& temp, std::string_view content, const Existin
             static_cast<void>(::fchown(fd, static_cast<uid_t>(-1), existing.info.st_gid));
         ::fchmod(fd, existing.info.st_mode & 07777);
     }
-    const bool ok = write_all(fd, content) && ::fsync(fd) == 0;
+    const bool ok = write_durably(fd, content);
     if (!ok)
         reason = errno_text(errno);
     if (::close(fd) != 0 && ok) {

@@ -1,5 +1,5 @@
-// A FIFO, device, socket or folder where a reader expects a file must give that reader's own
-// failure result, as a missing file does, and never block it.
+// A FIFO, device, socket or folder where a command expects a file must fail the way a missing file
+// does, and never block it.
 #include "run_program.hpp"
 #include "tempfolder.hpp"
 
@@ -88,7 +88,7 @@ class SpecialFiles : public ::testing::Test {
     testsupport::TempFolder suite;
 };
 
-TEST_F(SpecialFiles, GiveTheReadersOwnFailureAsAMissingFileDoes) {
+TEST_F(SpecialFiles, FailAsAMissingFileDoes) {
     const Case cases[] = {
         {"Clients/C1001/TBR/S001.RAW", {"raw-info", "@Clients/C1001/TBR/S001.RAW"}},
         {"Clients/C1001/TBR/S001.RAW", {"report", "@Clients/C1001/TBR/S001.RAW"}},
