@@ -21,6 +21,8 @@ constexpr double BACKGROUND_RADIUS = 5;
 // A tick mark's length outside the plot area, and the room between it and its label.
 constexpr double TICK_LENGTH = 5;
 constexpr double LABEL_GAP = 2;
+// The least room between two labels of the x axis.
+constexpr double LABEL_SPACING = 4;
 // Room between an axis' labels and its title, and between the x axis' title and the legend.
 constexpr double TITLE_GAP = 4;
 constexpr double LEGEND_GAP = 15;
@@ -172,11 +174,16 @@ void draw_value_axis(QPainter& painter, const Axis& axis, const QRectF& area, co
     const double height = metrics.height();
     const double label_edge = edge + outward * (TICK_LENGTH + LABEL_GAP);
     double widest = 0;
+    double free_above = plot.bottom() + height; // where the last label drawn begins
     for (const Tick& tick : axis.ticks) {
-        widest = std::max(widest, metrics.horizontalAdvance(tick.label));
         const double y = y_at(axis, plot, tick.value);
         painter.setPen(QPen(GRID_COLOUR, 1));
         painter.drawLine(QPointF(edge, y), QPointF(edge + outward * TICK_LENGTH, y));
+        // In a low chart a label that would overlap the one under it is left out.
+        if (y + height / 2 > free_above)
+            continue;
+        free_above = y - height / 2;
+        widest = std::max(widest, metrics.horizontalAdvance(tick.label));
         painter.setPen(TEXT_COLOUR);
         const QRectF box =
             left ? QRectF(area.left(), y - height / 2, label_edge - area.left(), height)
@@ -187,14 +194,17 @@ void draw_value_axis(QPainter& painter, const Axis& axis, const QRectF& area, co
     }
 
     painter.save();
+    painter.setPen(TEXT_COLOUR);
     painter.setFont(bold_of(painter.font()));
-    const double title_height = QFontMetricsF(painter.font()).height();
+    const QFontMetricsF title_metrics(painter.font());
+    const double title_height = title_metrics.height();
     // Beyond the widest label, so that the two never overlap.
     const double centre = label_edge + outward * (widest + TITLE_GAP + title_height / 2);
     painter.translate(centre, plot.center().y());
     painter.rotate(-90);
     painter.drawText(QRectF(-plot.height() / 2, -title_height / 2, plot.height(), title_height),
-                     Qt::AlignCenter | Qt::TextDontClip, axis.title);
+                     Qt::AlignCenter,
+                     title_metrics.elidedText(axis.title, Qt::ElideRight, plot.height()));
     painter.restore();
 }
 
@@ -204,23 +214,33 @@ double draw_x_axis(QPainter& painter, const Axis& axis, const QRectF& plot) {
     painter.setPen(QPen(AXIS_COLOUR, 2));
     painter.drawLine(plot.bottomLeft(), plot.bottomRight());
 
-    const double height = QFontMetricsF(painter.font()).height();
+    const QFontMetricsF metrics(painter.font());
+    const double height = metrics.height();
     const double label_top = plot.bottom() + TICK_LENGTH;
+    double free_from = plot.left() - plot.width(); // where the last label drawn ends
     for (const Tick& tick : axis.ticks) {
         const double x = x_at(axis, plot, tick.value);
         painter.setPen(QPen(GRID_COLOUR, 1));
         painter.drawLine(QPointF(x, plot.bottom()), QPointF(x, plot.bottom() + TICK_LENGTH));
+        // In a narrow chart a label that would run into the one before it is left out.
+        const double width = metrics.horizontalAdvance(tick.label);
+        if (x - width / 2 < free_from)
+            continue;
+        free_from = x + width / 2 + LABEL_SPACING;
         painter.setPen(TEXT_COLOUR);
-        painter.drawText(QRectF(x - plot.width() / 2, label_top, plot.width(), height),
+        painter.drawText(QRectF(x - width / 2, label_top, width, height),
                          Qt::AlignHCenter | Qt::AlignTop | Qt::TextDontClip, tick.label);
     }
 
     painter.save();
+    painter.setPen(TEXT_COLOUR);
     painter.setFont(bold_of(painter.font()));
+    const QFontMetricsF title_metrics(painter.font());
     const double title_top = label_top + height + TITLE_GAP;
-    const double title_height = QFontMetricsF(painter.font()).height();
+    const double title_height = title_metrics.height();
     painter.drawText(QRectF(plot.left(), title_top, plot.width(), title_height),
-                     Qt::AlignHCenter | Qt::AlignTop | Qt::TextDontClip, axis.title);
+                     Qt::AlignHCenter | Qt::AlignTop,
+                     title_metrics.elidedText(axis.title, Qt::ElideRight, plot.width()));
     painter.restore();
     return title_top + title_height;
 }

@@ -49,7 +49,9 @@ struct Axis {
     QString title;
     double min = 0;
     double max = 1;
-    std::vector<Tick> ticks; // a grid line, a tick mark and a label each
+    // In ascending order: a grid line, a tick mark and a label each. Where labels would overlap
+    // (a small chart) the later ones are left out; a title longer than its axis is cut short.
+    std::vector<Tick> ticks;
 };
 
 struct Chart {

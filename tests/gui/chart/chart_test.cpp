@@ -111,6 +111,50 @@ TEST(ChartPainter, DrawsEachSeriesWhereItsValuesMapInAnyArea) {
     }
 }
 
+QImage painted(const chart::Chart& chart, const QRect& area) {
+    QImage image(area.size(), QImage::Format_RGB32);
+    image.fill(Qt::lightGray);
+    QPainter painter(&image);
+    chart::paint(painter, chart, area);
+    return image;
+}
+
+// Ten sessions 50 pixels apart, and ticks every 2 up to 10 only 10 pixels apart: every other
+// label fits, whatever the font's size within reason.
+TEST(ChartPainter, LeavesOutLabelsThatWouldOverlapAndCutsALongTitle) {
+    const QRect area(0, 0, 80 + 500 + 80, 24 + 58 + 108);
+    chart::Chart chart;
+    chart.x = {"Sessions", -0.5, 9.5, {}};
+    for (int i = 0; i < 10; ++i)
+        chart.x.ticks.push_back({static_cast<double>(i), QString("2026-09-%1").arg(10 + i)});
+    chart.left = chart::value_axis("TBR (admitted frames) of every period", 9);
+    ASSERT_EQ(chart.left.ticks.size(), 6u);
+
+    // The same picture as with the left-out labels empty.
+    chart::Chart thinned = chart;
+    for (std::size_t i = 1; i < thinned.x.ticks.size(); i += 2)
+        thinned.x.ticks[i].label.clear();
+    for (std::size_t i = 1; i < thinned.left.ticks.size(); i += 2)
+        thinned.left.ticks[i].label.clear();
+    const QImage image = painted(chart, area);
+    EXPECT_EQ(image, painted(thinned, area));
+
+    // The x axis' title under the labels is dark, as every text, though its last label was
+    // left out.
+    const QRectF plot = chart::plot_area(area);
+    int dark = 0;
+    for (int y = static_cast<int>(plot.bottom()) + 25; y < area.bottom() - 10; ++y)
+        for (int x = static_cast<int>(plot.left()); x < plot.right(); ++x)
+            dark += qGray(image.pixel(x, y)) < 100;
+    EXPECT_GT(dark, 10);
+
+    // The title, longer than the plot area is high, stays beside it.
+    // (The white background's rounded corner lies above and left of this.)
+    for (int y = 12; y < plot.top() - 2; ++y)
+        for (int x = 20; x < plot.left() - 8; ++x)
+            ASSERT_EQ(image.pixelColor(x, y), QColor(Qt::white)) << x << " " << y;
+}
+
 TEST(ChartPainter, TheNearestHoveredPointWithinReachGivesItsTip) {
     chart::Chart chart = three_sessions();
     chart::Series near = series_of(chart::Style::dots, RED, 7, {{0, 5}, {0.1, 5}, {2, 5}});
