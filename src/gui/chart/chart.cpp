@@ -3,11 +3,11 @@
 #include <QFontMetricsF>
 #include <QMarginsF>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPolygonF>
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace chart {
 
@@ -160,8 +160,24 @@ void draw_series(QPainter& painter, const Chart& chart, const QRectF& area, cons
     painter.restore();
 }
 
+// A title turned to read upwards, centred on `centre` across and on the plot area along; cut
+// short where it is longer than the plot area is high.
+void draw_upright_title(QPainter& painter, const QString& title, double centre,
+                        const QRectF& plot) {
+    painter.save();
+    painter.setPen(TEXT_COLOUR);
+    painter.setFont(bold_of(painter.font()));
+    const QFontMetricsF metrics(painter.font());
+    const double height = metrics.height();
+    painter.translate(centre, plot.center().y());
+    painter.rotate(-90);
+    painter.drawText(QRectF(-plot.height() / 2, -height / 2, plot.height(), height),
+                     Qt::AlignCenter, metrics.elidedText(title, Qt::ElideRight, plot.height()));
+    painter.restore();
+}
+
 // A value axis' line, tick marks and labels on the left or right edge of the plot area, and its
-// title turned to read upwards.
+// title beyond the labels.
 void draw_value_axis(QPainter& painter, const Axis& axis, const QRectF& area, const QRectF& plot,
                      Side side) {
     const bool left = side == Side::left;
@@ -174,7 +190,7 @@ void draw_value_axis(QPainter& painter, const Axis& axis, const QRectF& area, co
     const double height = metrics.height();
     const double label_edge = edge + outward * (TICK_LENGTH + LABEL_GAP);
     double widest = 0;
-    double free_above = plot.bottom() + height; // where the last label drawn begins
+    double free_above = std::numeric_limits<double>::max(); // where the last label drawn begins
     for (const Tick& tick : axis.ticks) {
         const double y = y_at(axis, plot, tick.value);
         painter.setPen(QPen(GRID_COLOUR, 1));
@@ -193,19 +209,10 @@ void draw_value_axis(QPainter& painter, const Axis& axis, const QRectF& area, co
             tick.label);
     }
 
-    painter.save();
-    painter.setPen(TEXT_COLOUR);
-    painter.setFont(bold_of(painter.font()));
-    const QFontMetricsF title_metrics(painter.font());
-    const double title_height = title_metrics.height();
     // Beyond the widest label, so that the two never overlap.
-    const double centre = label_edge + outward * (widest + TITLE_GAP + title_height / 2);
-    painter.translate(centre, plot.center().y());
-    painter.rotate(-90);
-    painter.drawText(QRectF(-plot.height() / 2, -title_height / 2, plot.height(), title_height),
-                     Qt::AlignCenter,
-                     title_metrics.elidedText(axis.title, Qt::ElideRight, plot.height()));
-    painter.restore();
+    const double title_height = QFontMetricsF(bold_of(painter.font())).height();
+    draw_upright_title(painter, axis.title,
+                       label_edge + outward * (widest + TITLE_GAP + title_height / 2), plot);
 }
 
 // The x axis' line, tick marks and labels under the plot area and its title under them; answers
@@ -217,7 +224,7 @@ double draw_x_axis(QPainter& painter, const Axis& axis, const QRectF& plot) {
     const QFontMetricsF metrics(painter.font());
     const double height = metrics.height();
     const double label_top = plot.bottom() + TICK_LENGTH;
-    double free_from = plot.left() - plot.width(); // where the last label drawn ends
+    double free_from = std::numeric_limits<double>::lowest(); // where the last label drawn ends
     for (const Tick& tick : axis.ticks) {
         const double x = x_at(axis, plot, tick.value);
         painter.setPen(QPen(GRID_COLOUR, 1));
