@@ -60,7 +60,7 @@ TEST_F(ArchiveDialogTest, EndingsWithoutAChoiceGiveNothing) {
 TEST(ArchiveDialog, SettingsWithoutAnArchivesFolderUseTheSuites) {
     testsupport::SuiteRootFolder suite;
     std::filesystem::create_directory(suite.path() / "archives");
-    synth::write_zip(suite.path() / "archives/kim.zip",
+    synth::write_zip((suite.path() / "archives/kim.zip").string(),
                      {{"kim/CLIENT", "[client]\nclientid = kim\nfullname = Kim\n"}});
     app::MainWindow root;
     const suite::FolderSettings without_archives;

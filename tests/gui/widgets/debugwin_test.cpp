@@ -66,9 +66,9 @@ class DebugWinTest : public ::testing::Test {
         return texts;
     }
 
-    TempFolder root_;
+    // The error log goes under the suite root, found as a user's program finds it.
+    testsupport::SuiteRootFolder root_;
     TempFolder work_;
-    ScopedEnv env_{"TAMREL_ROOT", root_.path().string()};
     std::filesystem::path old_cwd_;
 };
 
