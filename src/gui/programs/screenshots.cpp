@@ -1,11 +1,8 @@
-// tamrel-screenshots [--texts] OUTDIR [CLIENT]: runs recompute-averages' own flow on the suite of
+// tamrel-screenshots OUTDIR [CLIENT]: runs recompute-averages' own flow on the suite of
 // TAMREL_ROOT (a demo suite) and saves what a user sees as PNG files in OUTDIR: the client list
 // with CLIENT (default C1001) chosen, the session tree with all of that client's sessions ticked,
 // the report averaged with the sessions' own thresholds, and the report's trend chart. Then it
 // closes the report, which ends the flow. scripts/screenshots runs it offscreen for the README.
-// --texts also writes texts.txt: every picture's name and the texts its window shows (title,
-// labels, buttons, list lines, tree lines), so that pictures drawn with other fonts, on another
-// system, can be compared by what they say.
 // Exit status 0 when all four pictures were saved, 1 when a step failed, 2 on bad usage.
 #include "gui/app/mainloop.hpp"
 #include "gui/app/mainwindow.hpp"
@@ -15,13 +12,7 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QFile>
-#include <QGraphicsScene>
-#include <QGraphicsSimpleTextItem>
-#include <QGraphicsView>
 #include <QInputDialog>
-#include <QLabel>
-#include <QListWidget>
 #include <QPushButton>
 #include <QTimer>
 
@@ -53,30 +44,6 @@ void press(QWidget* window, const QString& text) {
     b->click();
 }
 
-// What a window shows in words, line by line: its title, then its labels, buttons, list lines and
-// tree lines as they stand in the window, in the order of the widgets.
-QStringList texts_of(QWidget* window) {
-    QStringList texts{"title: " + window->windowTitle()};
-    for (QWidget* widget : window->findChildren<QWidget*>()) {
-        if (!widget->isVisible())
-            continue;
-        if (auto* label = qobject_cast<QLabel*>(widget))
-            texts << "label: " + label->text();
-        else if (auto* b = qobject_cast<QPushButton*>(widget))
-            texts << "button: " + b->text();
-        else if (auto* list = qobject_cast<QListWidget*>(widget))
-            for (int i = 0; i < list->count(); ++i)
-                texts << "line: " + list->item(i)->text();
-        else if (auto* view = qobject_cast<QGraphicsView*>(widget); view && view->scene()) {
-            QList<QGraphicsItem*> items = view->scene()->items(Qt::AscendingOrder);
-            for (QGraphicsItem* item : items)
-                if (auto* text = dynamic_cast<QGraphicsSimpleTextItem*>(item))
-                    texts << "item: " + text->text();
-        }
-    }
-    return texts;
-}
-
 // The window of the session tree once it shows.
 QWidget* tree_window() {
     for (QWidget* widget : QApplication::topLevelWidgets())
@@ -89,8 +56,8 @@ QWidget* tree_window() {
 // Steps through the flow's windows as they show, one step per window.
 class Driver : public QObject {
   public:
-    Driver(QString folder, QString client, bool texts)
-        : folder_(std::move(folder)), client_(std::move(client)), texts_(texts) {
+    Driver(QString folder, QString client)
+        : folder_(std::move(folder)), client_(std::move(client)) {
         connect(&poll_, &QTimer::timeout, this, &Driver::poll);
         poll_.start(POLL_MS);
     }
@@ -106,16 +73,6 @@ class Driver : public QObject {
         const QString path = QDir(folder_).filePath(name);
         if (!window->grab().save(path, "PNG"))
             fail("cannot write " + path);
-        if (texts_)
-            write_texts(name, texts_of(window));
-    }
-
-    void write_texts(const QString& picture, const QStringList& texts) {
-        QFile file(QDir(folder_).filePath("texts.txt"));
-        const auto mode = picture == "clients.png" ? QIODevice::WriteOnly : QIODevice::Append;
-        if (!file.open(mode))
-            fail("cannot write " + file.fileName());
-        file.write(("== " + picture + "\n" + texts.join('\n') + "\n").toUtf8());
     }
 
     void poll() {
@@ -190,7 +147,6 @@ class Driver : public QObject {
 
     QString folder_;
     QString client_;
-    bool texts_;
     QTimer poll_;
     Step step_ = Step::clients;
     int waited_ = 0;
@@ -200,19 +156,16 @@ class Driver : public QObject {
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
-    QStringList args = QCoreApplication::arguments();
-    const bool texts = args.size() > 1 && args[1] == "--texts";
-    if (texts)
-        args.removeAt(1);
+    const QStringList args = QCoreApplication::arguments();
     if (args.size() < 2 || args.size() > 3) {
-        std::fprintf(stderr, "usage: tamrel-screenshots [--texts] OUTDIR [CLIENT]\n");
+        std::fprintf(stderr, "usage: tamrel-screenshots OUTDIR [CLIENT]\n");
         return 2;
     }
     if (!QDir().mkpath(args[1]))
         fail("cannot make the folder " + args[1]);
     app::MainWindow root;
     root.show();
-    Driver driver(args[1], args.size() == 3 ? args[2] : "C1001", texts);
+    Driver driver(args[1], args.size() == 3 ? args[2] : "C1001");
     const int status = app::main(root);
     if (status != 0)
         fail(QString("the program ended with status %1 (are TAMREL_ROOT's settings there?)")
