@@ -228,8 +228,13 @@ TEST_F(TrendChart, PicturesAreNumberedWideAndAFailureIsTold) {
             box.accept();
         });
         button(window, SAVE_PICTURE)->click();
+#ifdef _WIN32
+        const int reason = ENOENT; // Windows finds no such path, it does not say "not a folder"
+#else
+        const int reason = ENOTDIR;
+#endif
         EXPECT_EQ(told.toStdString(), "The picture could not be saved as " + export_folder() +
-                                          "/alex_00_trend.png:\n" + std::strerror(ENOTDIR));
+                                          "/alex_00_trend.png:\n" + std::strerror(reason));
         EXPECT_TRUE(window.isVisible());
         EXPECT_TRUE(dialog.isVisible());
     });
