@@ -112,7 +112,7 @@ TEST(TamrelAvgTrim, TellsWhyAndLeavesNothingWhenItFails) {
          "@ is damaged: channel 0's data blocks: a block reaches past the end of the file"},
         {"nofolder", built.bytes, 0, 9, "missing/new.RAW",
          "cannot write ^: No such file or directory"},
-        {"taken", built.bytes, 0, 9, "taken.RAW", "^ exists; trim never replaces a file"},
+        {"newtaken", built.bytes, 0, 9, "taken.RAW", "^ exists; trim never replaces a file"},
     };
     for (const auto& c : cases) {
         const std::string path = folder / (c.name + ".RAW");
@@ -127,8 +127,9 @@ TEST(TamrelAvgTrim, TellsWhyAndLeavesNothingWhenItFails) {
             told.replace(at, 1, copy);
         EXPECT_NE(run.errors.find(told), std::string::npos) << c.name << ": " << run.errors;
         EXPECT_EQ(*read_file(path), c.bytes) << c.name;
-        if (c.name != "taken")
+        if (c.newname != "taken.RAW") {
             EXPECT_FALSE(fs::exists(copy)) << c.name;
+        }
         fs::remove(path);
     }
     EXPECT_EQ(*read_file(folder.path() / "taken.RAW"), "kept");
