@@ -139,7 +139,6 @@ struct PartialPlan {
     std::vector<ChannelPlan> channels; // one per descriptor slot
     std::vector<StreamPlan> streams;
     std::vector<ControlPlan> control;
-    std::uint64_t size = 0; // of the copy
 };
 
 PartialResult failed(WriteResult code, std::string reason = {}) {
@@ -163,8 +162,8 @@ std::string fault_words(BlockFault fault) {
     return {};
 }
 
-// The range a channel of sample-rate divisor `subset` keeps: its samples are 2 x ticks / d
-// bytes in, each count rounded down to whole samples.
+// The samples a channel of sample-rate divisor d keeps of ticks first..last: from first / d on,
+// (last - first + 1) / d of them, both rounded down to whole samples.
 Kept channel_kept(const TickRange& range, std::uint8_t subset) {
     const std::uint64_t divisor = subset == 0 ? 1 : subset; // 0 would divide by zero
     return {range.first / divisor, (range.last - range.first + 1) / divisor};
@@ -311,6 +310,7 @@ PartialResult plan_control(std::istream& in, std::uint64_t file_size, PartialPla
 PartialResult place_blocks(PartialPlan& plan) {
     std::uint64_t at = fixed_part_size(plan.header.formatcode, plan.with_streams);
     const auto place = [&](std::uint32_t& where, std::uint64_t size) {
+        // An offset past the limit is never written: the check below refuses such a copy.
         where = static_cast<std::uint32_t>(std::min(at, OFFSET_LIMIT));
         at += size;
     };
@@ -324,7 +324,6 @@ PartialResult place_blocks(PartialPlan& plan) {
     if (at > OFFSET_LIMIT + 1)
         return failed(WRITE_CANNOT_WRITE, "the copy would reach past the 4 GiB that the "
                                           "format's offsets can address");
-    plan.size = at;
     return {};
 }
 
@@ -353,21 +352,8 @@ PartialResult range_in_ticks(const std::optional<RangeAsked>& asked, const HEADR
     return {};
 }
 
-// Reads the old file's header and heads, checking everything the copy needs.
-PartialResult make_plan(platform::FileInput& in, const std::optional<RangeAsked>& asked,
-                        PartialPlan& plan) {
-    const std::uint64_t file_size = in.file().size().value_or(0);
-    const auto header = read_headr(in);
-    if (!header && file_size >= HEADR_SIZE)
-        return failed(WRITE_NO_HEADER);
-    const WriteResult checked = check_header(header);
-    if (checked != WRITE_OK)
-        return failed(checked);
-    plan.header = *header;
-    std::optional<TickRange> range;
-    PartialResult result = range_in_ticks(asked, plan.header, range);
-    if (result.code != WRITE_OK)
-        return result;
+// The old file's fixed part, as long as its format (and in 110 whether it has streams) makes it.
+PartialResult read_fixed_part(std::istream& in, PartialPlan& plan) {
     const std::uint16_t format = plan.header.formatcode;
     if (plan.header.numberofchannels > slot_count(format))
         return failed(PARTIAL_DAMAGED,
@@ -383,7 +369,27 @@ PartialResult make_plan(platform::FileInput& in, const std::optional<RangeAsked>
     if (!fixed)
         return failed(PARTIAL_DAMAGED, "it ends inside its extra header or descriptor slots");
     plan.fixed = *fixed;
-    result = plan_channels(in, file_size, range, plan);
+    return {};
+}
+
+// Reads the old file's header and heads, checking everything the copy needs.
+PartialResult make_plan(platform::FileInput& in, const std::optional<RangeAsked>& asked,
+                        PartialPlan& plan) {
+    const std::uint64_t file_size = in.file().size().value_or(0);
+    const auto header = read_headr(in);
+    if (!header && file_size >= HEADR_SIZE)
+        return failed(WRITE_NO_HEADER);
+    const WriteResult checked = check_header(header);
+    if (checked != WRITE_OK)
+        return failed(checked);
+    plan.header = *header;
+    std::optional<TickRange> range;
+    PartialResult result = range_in_ticks(asked, plan.header, range);
+    if (result.code != WRITE_OK)
+        return result;
+    result = read_fixed_part(in, plan);
+    if (result.code == WRITE_OK)
+        result = plan_channels(in, file_size, range, plan);
     if (result.code == WRITE_OK && plan.with_streams)
         result = plan_streams(in, file_size, range, plan);
     if (result.code == WRITE_OK)

@@ -54,8 +54,8 @@ struct PartialResult {
 // block per channel and one per stream; an embedded summary is not carried over.
 // Every chain is checked, and a range the old file does not hold refused, before anything is
 // written. `oldpath` is only read; `newpath` gets its name only once it is complete and on the
-// disk, never over an existing file, and a failed copy leaves nothing behind. Memory stays
-// within a few pieces of 256 KiB, whatever the range.
+// disk, never over an existing file, and a failed copy leaves nothing behind. Memory holds a
+// few pieces of 256 KiB and the block offsets of one chain at a time, whatever the range.
 PartialResult MakeRawPartial(std::string_view newpath, std::string_view oldpath,
                              std::optional<std::uint32_t> first = std::nullopt,
                              std::uint32_t last = 0);
