@@ -154,26 +154,40 @@ TEST(TamrelAvgTrim, AFileSizeLimitLeavesNothingBehind) {
     EXPECT_EQ(names_in(folder.path()), std::vector<std::string>{"old.RAW"});
 }
 
-// trim only reads OLD, so a recording without any write permission is trimmed all the same. An
-// administrator may write any file, so the program runs as the unprivileged user "nobody" there.
-TEST(TamrelAvgTrim, AReadOnlyRecordingIsTrimmed) {
+// trim only reads OLD, so a recording without any write permission is trimmed all the same; a
+// folder the user may not write is told with the system's reason. An administrator may write
+// anything, so there the program runs as the unprivileged user "nobody".
+TEST(TamrelAvgTrim, ReadOnlyFilesAndFoldersAsAUserSeesThem) {
     testsupport::TempFolder folder;
     const std::string oldpath = folder / "old.RAW";
     testsupport::write_file(oldpath, source().bytes);
-    fs::permissions(oldpath,
-                    fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-    auto args = trim(oldpath, folder / "new.RAW", 0, 9);
+    const auto read_only = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+    fs::permissions(oldpath, read_only);
+    fs::create_directory(folder / "locked");
+    fs::permissions(folder / "locked", read_only | fs::perms::owner_exec | fs::perms::group_exec |
+                                           fs::perms::others_exec);
+    std::vector<std::string> as_user;
     std::string program = TAMREL_AVG;
     if (geteuid() == 0) {
         if (!fs::exists("/usr/bin/setpriv"))
             GTEST_SKIP() << "running as root without setpriv: no user to whom the file is "
                             "read-only";
         fs::permissions(folder.path(), fs::perms::all); // nobody writes the copy here
-        args.insert(args.begin(),
-                    {"--reuid=nobody", "--regid=nogroup", "--clear-groups", TAMREL_AVG});
+        as_user = {"--reuid=nobody", "--regid=nogroup", "--clear-groups", TAMREL_AVG};
         program = "/usr/bin/setpriv";
     }
-    const auto run = run_program(program, args);
+    auto args = trim(oldpath, folder / "new.RAW", 0, 9);
+    args.insert(args.begin(), as_user.begin(), as_user.end());
+    auto run = run_program(program, args);
     EXPECT_EQ(run.status, 0) << run.errors;
     EXPECT_TRUE(fs::exists(folder / "new.RAW"));
+
+    const std::string locked = folder / "locked/new.RAW";
+    args = trim(oldpath, locked, 0, 9);
+    args.insert(args.begin(), as_user.begin(), as_user.end());
+    run = run_program(program, args);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.errors.find("cannot write " + locked + ": Permission denied"), std::string::npos)
+        << run.errors;
+    EXPECT_TRUE(fs::is_empty(folder / "locked"));
 }
