@@ -1,6 +1,7 @@
 // Sessions written as a raw file with amplitude streams 0 to 3 and a summary file with a period
 // every 320 seconds: the 90-minute session (1,382,400 frames per stream) of the averaging
-// benchmark and the whole-process timing, and the shorter sessions of the batch timing.
+// benchmark and the whole-process timing, and the shorter sessions of the batch timing; and
+// recordings with EEG channels as well, for the trimmed copy's timing.
 #pragma once
 
 #include "synth/rawbuilder.hpp"
@@ -37,6 +38,36 @@ inline std::filesystem::path write_session(const std::filesystem::path& folder,
     const auto path = folder / (name + ".RAW");
     std::ofstream(path, std::ios::binary) << synth::build_raw(raw).bytes;
     std::ofstream(folder / (name + ".SUM"), std::ios::binary) << synth::sum::session(plan);
+    return path;
+}
+
+// Writes <folder>/<name>.RAW, `seconds` long, as a study pool takes recordings: four EEG channels
+// at 256 ticks a second (the second at half that rate) in blocks of one second, and the four
+// amplitude streams; returns its path.
+inline std::filesystem::path write_recording(const std::filesystem::path& folder,
+                                             const std::string& name, int seconds) {
+    synth::RawContent raw;
+    raw.control_blocks = {{synth::site_record(0, 0, "C3-A1"), synth::site_record(1, 0, "C4-A2")}};
+    for (int c = 0; c < 4; ++c) {
+        synth::RawChannel channel;
+        channel.subset = c == 1 ? 2 : 1;
+        const int per_block = 256 / channel.subset;
+        for (int second = 0; second < seconds; ++second) {
+            std::vector<std::int16_t> block(static_cast<std::size_t>(per_block));
+            for (int i = 0; i < per_block; ++i)
+                block[static_cast<std::size_t>(i)] =
+                    static_cast<std::int16_t>((second * per_block + i) * (c + 7) % 2001 - 1000);
+            channel.blocks.push_back(std::move(block));
+        }
+        raw.channels.push_back(std::move(channel));
+    }
+    const std::size_t frames = static_cast<std::size_t>(seconds) * 256;
+    raw.streams.assign(4, std::vector<std::int16_t>(frames));
+    for (std::size_t s = 0; s < 4; ++s)
+        for (std::size_t f = 0; f < frames; ++f)
+            raw.streams[s][f] = static_cast<std::int16_t>(400 * (s + 1) + f * 13 % 300);
+    const auto path = folder / (name + ".RAW");
+    std::ofstream(path, std::ios::binary) << synth::build_raw(raw).bytes;
     return path;
 }
 

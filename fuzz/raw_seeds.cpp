@@ -1,5 +1,5 @@
-// Writes the seed corpus of the raw fuzz target: files of every format built in code, with
-// channel chains, control records of every kind and amplitude streams.
+// Writes the seed corpus of the raw fuzz target (and of the trimmed copy's): files of every format
+// built in code, with channel chains, control records of every kind and amplitude streams.
 #include "synth/rawbuilder.hpp"
 
 #include <filesystem>
@@ -28,6 +28,21 @@ RawContent full(std::uint16_t format) {
     return content;
 }
 
+// Long enough for the trimmed copy's ranges: channel 1 at half the rate, every chain in blocks of
+// 50 values, and streams as long as the channels.
+RawContent long_enough() {
+    RawContent content = full(110);
+    content.channels.resize(2);
+    for (int c = 0; c < 2; ++c) {
+        content.channels[c].typecode = 0;
+        content.channels[c].datatype = 0;
+        content.channels[c].subset = static_cast<std::uint8_t>(c + 1);
+        content.channels[c].blocks.assign(6 / (c + 1), std::vector<std::int16_t>(50, 3));
+    }
+    content.streams.assign(4, std::vector<std::int16_t>(300, 4));
+    return content;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -50,6 +65,11 @@ int main(int argc, char** argv) {
     poke_u32(looped.bytes, looped.streams[3] + 10, looped.streams[0]);
     poke_u32(looped.bytes, looped.channel_blocks[0][1] + 10, looped.channel_blocks[0][0]);
     std::ofstream(folder / "looped", std::ios::binary) << looped.bytes;
+    // A channel's first block claiming nearly 4 GB, in a file of a few hundred bytes.
+    BuiltRaw huge = build_raw(full(110));
+    poke_u32(huge.bytes, huge.channel_blocks[0][0], 0xFFFFFFF0u);
+    std::ofstream(folder / "huge", std::ios::binary) << huge.bytes;
+    std::ofstream(folder / "long", std::ios::binary) << build_raw(long_enough()).bytes;
     const BuiltRaw cut = build_raw(full(108));
     std::ofstream(folder / "cut", std::ios::binary)
         << cut.bytes.substr(0, cut.control_blocks[2] + 20);

@@ -1,6 +1,7 @@
 // Fuzz target over the trimmed-copy writer: the input is the old recording. Each run makes
-// copies of a few sample ranges in a scratch folder, reads each copy's channels back and removes
-// it. The old file must come out unchanged, and a failed trim must leave no copy.
+// copies of a few ranges in a scratch folder, reads each copy back and removes it. The old file
+// must come out unchanged; a copy that was made must read back whole (every channel and the
+// control chain); and a failed trim must leave nothing in the folder.
 #include "rawfile/rawlist.hpp"
 
 #include <cstddef>
@@ -9,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <unistd.h>
 
@@ -32,6 +34,27 @@ std::string read_all(const fs::path& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+// Whether the copy at `path` reads back: its control chain, and every channel the header counts
+// that has blocks.
+bool reads_back(const fs::path& path) {
+    std::ifstream copy(path, std::ios::binary);
+    if (rawfile::rawcb(copy).status != rawfile::RAWCB_OK)
+        return false;
+    const auto channels = rawfile::field_number(rawfile::rawheaderfield(copy, "NUMBERCHANNELS"));
+    if (!channels)
+        return false;
+    for (std::uint32_t channel = 0; channel < *channels; ++channel) {
+        const auto error = rawfile::rawread(copy, static_cast<int>(channel)).error;
+        if (error != rawfile::RAW_OK && error != rawfile::RAW_NO_DATA)
+            return false;
+    }
+    return true;
+}
+
+bool only_old_left(const fs::path& folder) {
+    return std::distance(fs::directory_iterator(folder), fs::directory_iterator()) == 1;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -44,20 +67,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::ofstream out(oldpath, std::ios::binary | std::ios::trunc);
         out << input;
     }
-    const std::uint32_t ranges[][2] = {{0, 0}, {100, 199}, {1, 70000}, {4000000000u, 4000000001u}};
-    for (const auto& range : ranges) {
-        const rawfile::WriteResult code =
-            rawfile::MakeRawPartial(newpath.string(), oldpath.string(), range[0], range[1]);
-        if (code == rawfile::WRITE_OK) {
-            std::ifstream copy(newpath, std::ios::binary);
-            for (int channel = 0; channel < 3; ++channel)
-                rawfile::rawreadvalues(copy, channel);
-        } else if (code != rawfile::WRITE_CANNOT_COPY && fs::exists(newpath)) {
-            std::abort(); // a failed trim left its copy behind
+    const auto check = [&](const rawfile::PartialResult& result) {
+        if (result.code == rawfile::WRITE_OK) {
+            if (!reads_back(newpath))
+                std::abort(); // the copy was made but cannot be read
+            fs::remove(newpath);
         }
-        std::error_code ignored;
-        fs::remove(newpath, ignored);
-    }
+        if (!only_old_left(folder))
+            std::abort(); // a failed trim left its copy or a temporary file behind
+    };
+    const struct {
+        std::optional<std::uint32_t> first;
+        std::uint32_t last;
+    } ranges[] = {{std::nullopt, 0}, {0, 0},     {1, 2},
+                  {100, 199},        {1, 70000}, {4000000000u, 4000000001u}};
+    for (const auto& range : ranges)
+        check(rawfile::MakeRawPartial(newpath.string(), oldpath.string(), range.first, range.last));
+    check(rawfile::MakeRawPartialSeconds(newpath.string(), oldpath.string(), 0, 1));
     if (read_all(oldpath) != input)
         std::abort(); // the old file was changed
     return 0;

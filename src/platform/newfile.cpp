@@ -6,8 +6,11 @@
 
 #ifdef _WIN32
 #include <io.h>
+#include <process.h>
 #include <sys/stat.h>
+#include <windows.h>
 #else
+#include <cstdio>
 #include <unistd.h>
 #endif
 
@@ -20,16 +23,19 @@ int open_new(const std::filesystem::path& path) {
     return _wopen(path.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
 }
 int sync_file(int fd) { return _commit(fd); }
+int process_id() { return _getpid(); }
 #else
 int open_new(const std::filesystem::path& path) {
     return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
 }
 int sync_file(int fd) { return ::fsync(fd); }
+int process_id() { return static_cast<int>(::getpid()); }
 #endif
 
-} // namespace
+std::string errno_text(int error) { return std::generic_category().message(error); }
 
-bool write_durably(int fd, std::string_view bytes) {
+// Writes all of `bytes` to `fd`; false, with errno telling why, when it could not.
+bool write_all(int fd, std::string_view bytes) {
     std::size_t done = 0;
     while (done < bytes.size()) {
         const auto written = ::write(fd, bytes.data() + done, bytes.size() - done);
@@ -39,7 +45,38 @@ bool write_durably(int fd, std::string_view bytes) {
             return false;
         done += static_cast<std::size_t>(written);
     }
-    return sync_file(fd) == 0;
+    return true;
+}
+
+// Gives the closed file `from` the name `to` in one step, never over an entry that has that
+// name; an empty text, or why not in the system's words.
+#ifdef _WIN32
+std::string name_exclusively(const std::filesystem::path& from, const std::filesystem::path& to) {
+    // Without MOVEFILE_REPLACE_EXISTING the move refuses an existing target.
+    if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH))
+        return {};
+    return std::system_category().message(static_cast<int>(GetLastError()));
+}
+#else
+std::string name_exclusively(const std::filesystem::path& from, const std::filesystem::path& to) {
+#ifdef __linux__
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return {};
+    // File systems without the exclusive rename say so; a hard link is exclusive as well.
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
+        return errno_text(errno);
+#endif
+    if (::link(from.c_str(), to.c_str()) != 0)
+        return errno_text(errno);
+    ::unlink(from.c_str());
+    return {};
+}
+#endif
+
+} // namespace
+
+bool write_durably(int fd, std::string_view bytes) {
+    return write_all(fd, bytes) && sync_file(fd) == 0;
 }
 
 int write_new_file(const std::filesystem::path& path, std::string_view bytes) {
@@ -55,6 +92,90 @@ int write_new_file(const std::filesystem::path& path, std::string_view bytes) {
     std::error_code ignored;
     std::filesystem::remove(path, ignored);
     return error;
+}
+
+#ifdef _WIN32
+void flush_folder(const std::filesystem::path&) {}
+#else
+void flush_folder(const std::filesystem::path& folder) {
+    const int fd =
+        ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    static_cast<void>(::fsync(fd));
+    ::close(fd);
+}
+#endif
+
+namespace {
+
+// Writes go to the disk in pieces of about this size.
+constexpr std::size_t GATHER = 256 * 1024;
+
+} // namespace
+
+std::unique_ptr<PendingFile> PendingFile::create(const std::filesystem::path& target,
+                                                 std::string& reason) {
+    // The process number keeps two programs writing the same name apart; the exclusive open
+    // keeps clear of anything already there.
+    std::filesystem::path temp = target;
+    temp += "." + std::to_string(process_id()) + ".partial";
+    const int fd = open_new(temp);
+    if (fd < 0) {
+        reason = errno_text(errno);
+        return nullptr;
+    }
+    return std::unique_ptr<PendingFile>(new PendingFile(fd, temp, target));
+}
+
+PendingFile::PendingFile(int fd, std::filesystem::path temp, std::filesystem::path target)
+    : fd_(fd), temp_(std::move(temp)), target_(std::move(target)) {}
+
+PendingFile::~PendingFile() {
+    if (!done_)
+        fail({});
+}
+
+bool PendingFile::fail(std::string reason) {
+    reason_ = std::move(reason);
+    if (fd_ >= 0)
+        ::close(fd_);
+    fd_ = -1;
+    std::error_code ignored;
+    std::filesystem::remove(temp_, ignored);
+    done_ = true;
+    return false;
+}
+
+bool PendingFile::write_gathered() {
+    if (!write_all(fd_, gathered_))
+        return fail(errno_text(errno));
+    gathered_.clear();
+    return true;
+}
+
+bool PendingFile::append(std::string_view bytes) {
+    if (done_)
+        return false;
+    gathered_.append(bytes);
+    return gathered_.size() < GATHER || write_gathered();
+}
+
+bool PendingFile::finish() {
+    if (done_ || !write_gathered())
+        return false;
+    if (sync_file(fd_) != 0)
+        return fail(errno_text(errno));
+    const int closed = ::close(fd_);
+    fd_ = -1;
+    if (closed != 0)
+        return fail(errno_text(errno));
+    const std::string why_not = name_exclusively(temp_, target_);
+    if (!why_not.empty())
+        return fail(why_not);
+    done_ = true;
+    flush_folder(target_.parent_path());
+    return true;
 }
 
 } // namespace platform

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
+#include <string>
 #include <string_view>
 
 namespace platform {
@@ -15,5 +17,47 @@ int write_new_file(const std::filesystem::path& path, std::string_view bytes);
 // Writes all of `bytes` to the open file `fd` and makes them durable (fsync, or _commit on
 // Windows); false, with errno telling why, when it could not.
 bool write_durably(int fd, std::string_view bytes);
+
+// Flushes a folder's entries to the disk, so that a name given in it lasts; nothing on Windows,
+// where the move that gives a name writes through.
+void flush_folder(const std::filesystem::path& folder);
+
+// A new file that appears under its name only once it is whole and on the disk. Its bytes go to
+// a temporary file in the same folder, which is then given the name in one step, never over an
+// entry that carries that name by then. A file that is not finished, or cannot be named, is
+// removed: a stop part-way leaves nothing under the name.
+class PendingFile {
+  public:
+    // The temporary file beside `target`, made exclusively; nothing, with `reason` in the
+    // system's words, when it cannot be made (a missing or unwritable folder, a full disk).
+    static std::unique_ptr<PendingFile> create(const std::filesystem::path& target,
+                                               std::string& reason);
+    ~PendingFile();
+    PendingFile(const PendingFile&) = delete;
+    PendingFile& operator=(const PendingFile&) = delete;
+
+    // Adds `bytes` to the file (gathered, and written a large piece at a time); false when a
+    // write failed, reason() telling why.
+    bool append(std::string_view bytes);
+
+    // Writes what is gathered, flushes the file to the disk and gives it the target's name;
+    // false when any step failed (the name taken meanwhile: the system's "file exists"), with
+    // reason() telling why and the temporary file removed.
+    bool finish();
+
+    const std::string& reason() const { return reason_; }
+    const std::filesystem::path& temp_path() const { return temp_; }
+
+  private:
+    PendingFile(int fd, std::filesystem::path temp, std::filesystem::path target);
+    bool write_gathered();
+    bool fail(std::string reason);
+
+    int fd_;
+    std::filesystem::path temp_, target_;
+    std::string gathered_;
+    std::string reason_;
+    bool done_ = false;
+};
 
 } // namespace platform

@@ -163,16 +163,6 @@ bool write_flushed(const fs::path& temp, std::string_view content, const Existin
     return ok;
 }
 
-// The rename is on the disk only once the folder that holds it is.
-void flush_folder(const fs::path& folder) {
-    const int fd =
-        ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    static_cast<void>(::fsync(fd));
-    ::close(fd);
-}
-
 Replaced replace_at(const fs::path& where, const fs::path& temp, std::string_view content, bool) {
     Existing existing;
     std::string reason;
@@ -182,6 +172,7 @@ Replaced replace_at(const fs::path& where, const fs::path& temp, std::string_vie
         return failure_after(temp, reason);
     if (::rename(temp.c_str(), where.c_str()) != 0)
         return failure_after(temp, errno_text(errno));
+    // The rename is on the disk only once the folder that holds it is.
     flush_folder(where.parent_path());
     return {true, {}};
 }

@@ -2,6 +2,7 @@
 
 #include "rawfile/layout.hpp"
 
+#include <algorithm>
 #include <set>
 
 namespace rawfile {
@@ -42,6 +43,58 @@ ChainEnd walk_chain(std::istream& in, std::uint32_t first, ChainKind kind,
         offset = block.next;
     }
     return ChainEnd::last_block;
+}
+
+BlockFault data_block_fault(const ChainBlock& block, std::uint64_t file_size) {
+    if (block.length == 0)
+        return BlockFault::empty;
+    if (block.length < DBFMT_SIZE)
+        return BlockFault::too_short;
+    if (std::uint64_t{block.offset} + block.length > file_size)
+        return BlockFault::past_end;
+    return BlockFault::none;
+}
+
+DataChain check_data_chain(std::istream& in, std::uint32_t first, std::uint64_t file_size) {
+    DataChain chain;
+    std::size_t blocks = 0;
+    const ChainEnd end = walk_chain(in, first, ChainKind::data, [&](const ChainBlock& block) {
+        chain.fault = data_block_fault(block, file_size);
+        if (chain.fault != BlockFault::none)
+            return false;
+        chain.values += (block.length - DBFMT_SIZE) / 2;
+        ++blocks;
+        return true;
+    });
+    if (end == ChainEnd::cut_short)
+        chain.fault = BlockFault::cut_short;
+    else if (end == ChainEnd::loops_back)
+        chain.fault = BlockFault::loops_back;
+    chain.faulty_block = blocks;
+    return chain;
+}
+
+std::uint64_t take_values(std::istream& in, std::uint32_t first, std::uint64_t from,
+                          std::uint64_t count, const StretchTaker& take) {
+    const std::uint64_t end = from + count;
+    std::uint64_t passed = 0; // values of the blocks before this one
+    std::uint64_t taken = 0;
+    walk_chain(in, first, ChainKind::data, [&](const ChainBlock& block) {
+        if (taken == count || block.length < DBFMT_SIZE)
+            return false;
+        const std::uint64_t values = (block.length - DBFMT_SIZE) / 2;
+        const std::uint64_t start = std::max(from, passed);
+        const std::uint64_t stop = std::min(end, passed + values);
+        if (start < stop) {
+            const std::uint64_t area = std::uint64_t{block.offset} + DBFMT_SIZE;
+            if (!take(area + 2 * (start - passed), 2 * (stop - start)))
+                return false;
+            taken += stop - start;
+        }
+        passed += values;
+        return taken < count;
+    });
+    return taken;
 }
 
 } // namespace rawfile

@@ -41,4 +41,38 @@ using ChainVisitor = std::function<bool(const ChainBlock& block)>;
 ChainEnd walk_chain(std::istream& in, std::uint32_t first, ChainKind kind,
                     const ChainVisitor& visit);
 
+// What is wrong with a block of a data chain (channel data or an amplitude stream), judged
+// against the file it lies in.
+enum class BlockFault {
+    none,
+    cut_short,  // its head could not be read
+    loops_back, // it is a block the walk had passed
+    empty,      // its length is 0
+    too_short,  // its length is below the 14 bytes of its head
+    past_end,   // its sample area reaches past the end of the file
+};
+
+// The fault of `block` in a file of `file_size` bytes: none, empty, too_short or past_end.
+BlockFault data_block_fault(const ChainBlock& block, std::uint64_t file_size);
+
+// What a data chain holds, every block checked: the values of all its blocks ((length - 14) / 2
+// each), or the first fault and the position in the chain of the block that has it.
+struct DataChain {
+    std::uint64_t values = 0;
+    BlockFault fault = BlockFault::none;
+    std::size_t faulty_block = 0; // 0 = the first block
+};
+
+// Walks the data chain from `first` (0: no blocks) through its last block, reading block heads
+// only.
+DataChain check_data_chain(std::istream& in, std::uint32_t first, std::uint64_t file_size);
+
+// Hands `take` the stretches of the file (offset, bytes) that hold values `from` to
+// `from + count - 1` of the data chain at `first`, in chain order, one stretch per block, the
+// file left where `take` leaves it; stops once they are handed over or `take` answers false.
+// Returns the number of values handed over: fewer when the chain ends first.
+using StretchTaker = std::function<bool(std::uint64_t offset, std::uint64_t bytes)>;
+std::uint64_t take_values(std::istream& in, std::uint32_t first, std::uint64_t from,
+                          std::uint64_t count, const StretchTaker& take);
+
 } // namespace rawfile

@@ -14,6 +14,27 @@ bool valid_format(std::uint16_t formatcode) {
     return std::find(VALIDFORMATS.begin(), VALIDFORMATS.end(), formatcode) != VALIDFORMATS.end();
 }
 
+std::size_t slot_table_offset(std::uint16_t formatcode) {
+    return formatcode == 110 ? CHANFMT_OFFSET_110 : HEADR_SIZE;
+}
+
+std::size_t slot_count(std::uint16_t formatcode) {
+    return formatcode == 110 ? SLOTS_110 : OLD_SLOTS;
+}
+
+std::size_t fixed_part_size(std::uint16_t formatcode, bool with_streams) {
+    switch (formatcode) {
+    case 110:
+        return AMPL_POINTER_OFFSET + (with_streams ? 4 : 0);
+    case 108:
+        return OLD_EXTRA_OFFSET + HXTRA108_SIZE;
+    case 106:
+        return OLD_EXTRA_OFFSET + HXTRA106_SIZE;
+    default:
+        return OLD_EXTRA_OFFSET;
+    }
+}
+
 namespace {
 
 std::string text_at(std::string_view buf, std::size_t offset, std::size_t width) {

@@ -33,6 +33,18 @@ constexpr std::size_t OLD_EXTRA_OFFSET = 570;    // extra header of 106/108, aft
 constexpr std::size_t CHANFMT_OFFSET_110 = 334;  // descriptor table of 110, after the extra header
 constexpr std::size_t AMPL_POINTER_OFFSET = 654; // 110 with subset bit 1: first amplitude block
 constexpr std::uint8_t SUBSET_EXTRA_DATA = 2;    // subset bit: the file carries amplitude streams
+constexpr std::size_t HXTRA106_SIZE = 24;        // the extra header format 106 writes
+constexpr std::size_t HXTRA108_SIZE = 56;        // 108 adds the xguid
+constexpr unsigned AMPL_FRAMES_PER_SECOND = 256; // amplitude streams: one value per frame
+
+// The descriptor table's offset and its number of slots in a format.
+std::size_t slot_table_offset(std::uint16_t formatcode);
+std::size_t slot_count(std::uint16_t formatcode);
+
+// The bytes before the first block in a file laid out as the writers lay it: the main header,
+// the extra header (none in 104, 24 bytes in 106, 56 in 108, 64 in 110), the descriptor slots
+// and, in 110 with amplitude streams, the pointer to the first of them.
+std::size_t fixed_part_size(std::uint16_t formatcode, bool with_streams);
 
 // Main header at offset 0.
 struct HEADR {

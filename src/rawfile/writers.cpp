@@ -2,13 +2,18 @@
 
 #include "platform/bytes.hpp"
 #include "platform/names.hpp"
+#include "platform/newfile.hpp"
+#include "platform/readfile.hpp"
+#include "rawfile/chain.hpp"
 #include "rawfile/layout.hpp"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <system_error>
 
 namespace rawfile {
 
@@ -26,6 +31,17 @@ constexpr std::uint16_t TEXT_MARK = 0xF000;
 constexpr std::uint16_t SITE_RECORD = 0x4000;
 // The longest text a record can carry: its u16 length counts 8 head bytes and the padded text.
 constexpr std::size_t LONGEST_RECORD_TEXT = 65534 - 8;
+
+// A header as every writer checks it before it writes.
+WriteResult check_header(const std::optional<HEADR>& header) {
+    if (!header)
+        return WRITE_BAD_HEADER;
+    if (header->filetype != "RAWD")
+        return WRITE_NOT_RAWD;
+    if (!valid_format(header->formatcode))
+        return WRITE_BAD_FORMAT;
+    return WRITE_OK;
+}
 
 // Opens `path` for update and reads its main header, checking what every writer needs.
 struct Opened {
@@ -49,13 +65,8 @@ Opened open_checked(std::string_view path, std::ios::openmode mode) {
     }
     const auto header = unpack_headr(std::string_view(buf).substr(0, o.file.gcount()));
     o.file.clear();
-    if (!header)
-        o.result = WRITE_BAD_HEADER;
-    else if (header->filetype != "RAWD")
-        o.result = WRITE_NOT_RAWD;
-    else if (!valid_format(header->formatcode))
-        o.result = WRITE_BAD_FORMAT;
-    else
+    o.result = check_header(header);
+    if (o.result == WRITE_OK)
         o.header = *header;
     return o;
 }
@@ -81,107 +92,478 @@ WriteResult writeheader(std::string_view path, std::string_view clientcode,
 
 namespace {
 
-// Trims one channel's first block; WRITE_OK or the channel's failure code.
-WriteResult trim_first_block(std::fstream& file, std::uint64_t slot_at, std::uint32_t first,
-                             std::uint32_t last) {
-    file.clear();
-    file.seekg(static_cast<std::streamoff>(slot_at));
-    const auto slot_buf = read_exact(file, CHANFMT_SIZE);
-    if (!slot_buf)
-        return PARTIAL_SHORT_BLOCK;
-    CHANFMT slot = *unpack_chanfmt(*slot_buf);
-    if (slot.dboffset == 0)
-        return WRITE_OK;
-    file.seekg(slot.dboffset);
-    const auto head_buf = read_exact(file, DBFMT_SIZE);
-    if (!head_buf)
-        return PARTIAL_SHORT_BLOCK;
-    DBFMT head = *unpack_dbfmt(*head_buf);
-    if (head.length == 0)
-        return PARTIAL_EMPTY_BLOCK;
-    // A divisor of 0 would divide by zero; such a slot holds one sample per clock tick.
-    const std::uint64_t divisor = slot.subset == 0 ? 1 : slot.subset;
-    const std::uint64_t kept_bytes = (std::uint64_t{last} - first + 1) * 2;
-    const std::uint64_t length = ((kept_bytes / divisor) & ~std::uint64_t{1}) + DBFMT_SIZE;
-    const std::uint64_t at =
-        slot.dboffset + ((std::uint64_t{first} * 2 / divisor) & ~std::uint64_t{1});
-    constexpr std::uint64_t LIMIT = std::numeric_limits<std::uint32_t>::max();
-    if (length > LIMIT || at > LIMIT)
-        return PARTIAL_OUT_OF_RANGE;
-    // A kept range reaching past the block would give it a length over the bytes of the next
-    // block, or past the end of the file.
-    if (at + length > std::uint64_t{slot.dboffset} + head.length)
-        return PARTIAL_OUT_OF_RANGE;
-    head.length = static_cast<std::uint32_t>(length);
-    // The copy's channel is the kept samples alone, not those followed by the old chain's blocks.
-    head.nextoffset = 0;
-    slot.dboffset = static_cast<std::uint32_t>(at);
-    if (!write_at(file, at, pack_dbfmt(head)) || !write_at(file, slot_at, pack_chanfmt(slot)))
-        return PARTIAL_SHORT_BLOCK;
-    return WRITE_OK;
+// The header's client in a copy for a study data pool.
+constexpr std::string_view POOL_CLIENTCODE = "STDYDATAPOOL";
+constexpr std::size_t POOL_NAME_CHARACTERS = 60;
+// Sample bytes are read and written this many at a time.
+constexpr std::uint64_t COPY_PIECE = 256 * 1024;
+// The last byte a block's offset and length can reach.
+constexpr std::uint64_t OFFSET_LIMIT = std::numeric_limits<std::uint32_t>::max();
+
+// The clock ticks a copy keeps, both ends kept; none: the whole recording.
+struct TickRange {
+    std::uint64_t first = 0;
+    std::uint64_t last = 0;
+};
+
+// The values of one chain that the copy keeps.
+struct Kept {
+    std::uint64_t from = 0;
+    std::uint64_t count = 0;
+};
+
+struct ChannelPlan {
+    CHANFMT slot;         // as the old file has it; dboffset 0 when nothing is copied
+    Kept kept;            // when the slot has data
+    std::uint32_t at = 0; // the copy's block
+};
+
+struct StreamPlan {
+    std::uint32_t offset = 0; // the old file's block
+    Kept kept;
+    std::uint32_t at = 0;
+};
+
+struct ControlPlan {
+    std::uint32_t offset = 0; // the old file's block
+    std::uint32_t length = 0; // as stored in its head
+    std::uint64_t size = 0;   // its head and the records the readers take from it
+    std::uint32_t at = 0;
+};
+
+// Everything the copy is made of, found from the old file's heads before anything is written.
+struct PartialPlan {
+    HEADR header;
+    std::string fixed; // the old file's fixed part
+    bool with_streams = false;
+    std::vector<ChannelPlan> channels; // one per descriptor slot
+    std::vector<StreamPlan> streams;
+    std::vector<ControlPlan> control;
+};
+
+PartialResult failed(WriteResult code, std::string reason = {}) {
+    return PartialResult{code, std::move(reason)};
 }
 
-// Copies `from` to `to`, never over an existing file. A copy that fails part way is removed; a
-// file that another program made at `to` meanwhile is not ours and stays.
-bool copy_to_new(std::string_view from, std::string_view to) {
-    namespace fs = std::filesystem;
-    const fs::path target = platform::resolve_path(to);
-    std::error_code ec;
-    if (fs::exists(fs::symlink_status(target, ec)))
-        return false;
-    fs::copy_file(platform::resolve_path(from), target, fs::copy_options::none, ec);
-    if (!ec)
-        return true;
-    std::error_code ignored;
-    if (ec != std::errc::file_exists && fs::is_regular_file(fs::symlink_status(target, ignored)))
-        fs::remove(target, ignored);
-    return false;
-}
-
-// The copy's header rewrite and trim; the copy is closed on return.
-WriteResult trim_copy(std::string_view newpath, std::string_view oldpath,
-                      std::optional<std::uint32_t> first, std::uint32_t last) {
-    Opened copy = open_checked(newpath, std::ios::in | std::ios::out);
-    if (copy.result != WRITE_OK)
-        return copy.result;
-    copy.header.clientcode = "STDYDATAPOOL";
-    copy.header.clientname =
-        std::string(oldpath.substr(oldpath.size() - std::min<std::size_t>(oldpath.size(), 60)));
-    if (!write_at(copy.file, 0, pack_headr(copy.header)))
-        return WRITE_CANNOT_OPEN;
-    if (!first)
-        return WRITE_OK;
-    const std::uint64_t table = copy.header.formatcode == 110 ? CHANFMT_OFFSET_110 : HEADR_SIZE;
-    WriteResult result = WRITE_OK;
-    for (std::uint64_t i = 0; i < copy.header.numberofchannels; ++i) {
-        const WriteResult code =
-            trim_first_block(copy.file, table + CHANFMT_SIZE * i, *first, last);
-        if (code != WRITE_OK)
-            result = code;
+std::string fault_words(BlockFault fault) {
+    switch (fault) {
+    case BlockFault::cut_short:
+        return "a block head lies past the end of the file";
+    case BlockFault::loops_back:
+        return "the chain leads back to a block it passed";
+    case BlockFault::empty:
+    case BlockFault::too_short:
+        return "a block is shorter than its 14-byte head";
+    case BlockFault::past_end:
+        return "a block reaches past the end of the file";
+    case BlockFault::none:
+        break;
     }
+    return {};
+}
+
+// The samples a channel of sample-rate divisor d keeps of ticks first..last: from first / d on,
+// (last - first + 1) / d of them, both rounded down to whole samples.
+Kept channel_kept(const TickRange& range, std::uint8_t subset) {
+    const std::uint64_t divisor = subset == 0 ? 1 : subset; // 0 would divide by zero
+    return {range.first / divisor, (range.last - range.first + 1) / divisor};
+}
+
+// The frames of the same stretch of time, the amplitude streams running at their own rate.
+Kept stream_kept(const TickRange& range, std::uint16_t clockrate) {
+    const std::uint64_t from = range.first * AMPL_FRAMES_PER_SECOND / clockrate;
+    const std::uint64_t to = (range.last + 1) * AMPL_FRAMES_PER_SECOND / clockrate;
+    return {from, to - from};
+}
+
+std::string channel_name(std::size_t channel) { return "channel " + std::to_string(channel); }
+
+// Checks one channel's chain and finds what it keeps.
+PartialResult plan_channel(std::istream& in, std::uint64_t file_size,
+                           const std::optional<TickRange>& range, std::size_t channel,
+                           ChannelPlan& plan) {
+    const DataChain chain = check_data_chain(in, plan.slot.dboffset, file_size);
+    if (chain.faulty_block == 0 && chain.fault == BlockFault::cut_short)
+        return failed(PARTIAL_SHORT_BLOCK, channel_name(channel));
+    if (chain.faulty_block == 0 && chain.fault == BlockFault::empty)
+        return failed(PARTIAL_EMPTY_BLOCK, channel_name(channel));
+    if (chain.fault != BlockFault::none)
+        return failed(PARTIAL_DAMAGED,
+                      channel_name(channel) + "'s data blocks: " + fault_words(chain.fault));
+    plan.kept = range ? channel_kept(*range, plan.slot.subset) : Kept{0, chain.values};
+    if (plan.kept.from + plan.kept.count > chain.values) {
+        std::string held =
+            channel_name(channel) + " holds " + std::to_string(chain.values) + " samples";
+        if (plan.slot.subset > 1)
+            held += ", one per " + std::to_string(plan.slot.subset) + " clock ticks";
+        return failed(PARTIAL_OUT_OF_RANGE, held);
+    }
+    return {};
+}
+
+PartialResult plan_channels(std::istream& in, std::uint64_t file_size,
+                            const std::optional<TickRange>& range, PartialPlan& plan) {
+    const std::uint16_t format = plan.header.formatcode;
+    for (std::size_t i = 0; i < slot_count(format); ++i) {
+        ChannelPlan channel;
+        channel.slot = *unpack_chanfmt(
+            std::string_view(plan.fixed).substr(slot_table_offset(format) + CHANFMT_SIZE * i));
+        // Slots the header does not count are never read: their blocks are not carried over.
+        if (i >= plan.header.numberofchannels)
+            channel.slot.dboffset = 0;
+        if (channel.slot.dboffset != 0) {
+            const PartialResult result = plan_channel(in, file_size, range, i, channel);
+            if (result.code != WRITE_OK)
+                return result;
+        }
+        plan.channels.push_back(channel);
+    }
+    return {};
+}
+
+// Checks the amplitude stream chain, one block per stream, and finds what each keeps.
+PartialResult plan_streams(std::istream& in, std::uint64_t file_size,
+                           const std::optional<TickRange>& range, PartialPlan& plan) {
+    const std::uint32_t start = bytes::u32le_at(plan.fixed, AMPL_POINTER_OFFSET);
+    BlockFault fault = BlockFault::none;
+    const ChainEnd end = walk_chain(in, start, ChainKind::data, [&](const ChainBlock& block) {
+        fault = data_block_fault(block, file_size);
+        if (fault != BlockFault::none)
+            return false;
+        const std::uint64_t values = (block.length - DBFMT_SIZE) / 2;
+        plan.streams.push_back(StreamPlan{block.offset, Kept{0, values}, 0});
+        return true;
+    });
+    if (end == ChainEnd::cut_short)
+        fault = BlockFault::cut_short;
+    else if (end == ChainEnd::loops_back)
+        fault = BlockFault::loops_back;
+    if (fault != BlockFault::none)
+        return failed(PARTIAL_DAMAGED, "the amplitude stream blocks: " + fault_words(fault));
+    if (!range || plan.streams.empty())
+        return {};
+    if (plan.header.clockrate == 0)
+        return failed(PARTIAL_DAMAGED, "its clock rate is 0, so the amplitude streams cannot be "
+                                       "cut to a stretch of time");
+    for (std::size_t s = 0; s < plan.streams.size(); ++s) {
+        const std::uint64_t values = plan.streams[s].kept.count;
+        plan.streams[s].kept = stream_kept(*range, plan.header.clockrate);
+        const Kept& kept = plan.streams[s].kept;
+        if (kept.from + kept.count > values)
+            return failed(PARTIAL_OUT_OF_RANGE, "amplitude stream " + std::to_string(s) +
+                                                    " holds " + std::to_string(values) + " frames");
+    }
+    return {};
+}
+
+// The bytes of a control block that the readers take: its head, then its records read back to
+// back (a record head of 16 bytes, and the rest of a longer record) while their lengths add up
+// to less than the block's length, through a record of length 0, which ends the whole chain.
+// Nothing when a record reaches past the end of the file.
+struct ControlExtent {
+    std::uint64_t size = 0;
+    bool ends_chain = false;
+};
+
+std::optional<ControlExtent> control_extent(std::istream& in, const ChainBlock& block,
+                                            std::uint64_t file_size) {
+    std::uint64_t at = std::uint64_t{block.offset} + HCTL_SIZE;
+    for (std::uint64_t counted = HCTL_SIZE; counted < block.length;) {
+        const auto head = seek(in, at) ? read_exact(in, HCB_SIZE) : std::nullopt;
+        if (!head)
+            return std::nullopt;
+        const std::uint16_t length = bytes::u16le_at(*head, 0);
+        if (length == 0)
+            return ControlExtent{at + HCB_SIZE - block.offset, true};
+        at += std::max<std::uint64_t>(HCB_SIZE, length);
+        if (at > file_size)
+            return std::nullopt;
+        counted += length;
+    }
+    return ControlExtent{at - block.offset, false};
+}
+
+PartialResult plan_control(std::istream& in, std::uint64_t file_size, PartialPlan& plan) {
+    bool records_cut = false;
+    const auto visit = [&](const ChainBlock& block) {
+        const auto extent = control_extent(in, block, file_size);
+        if (!extent) {
+            records_cut = true;
+            return false;
+        }
+        plan.control.push_back(ControlPlan{block.offset, block.length, extent->size, 0});
+        return !extent->ends_chain;
+    };
+    const ChainEnd end = walk_chain(in, plan.header.cboffset, ChainKind::control, visit);
+    if (records_cut)
+        return failed(PARTIAL_DAMAGED, "the control blocks: a record reaches past the end of the "
+                                       "file");
+    if (end == ChainEnd::cut_short)
+        return failed(PARTIAL_DAMAGED, "the control blocks: " + fault_words(BlockFault::cut_short));
+    if (end == ChainEnd::loops_back)
+        return failed(PARTIAL_DAMAGED,
+                      "the control blocks: " + fault_words(BlockFault::loops_back));
+    return {};
+}
+
+// Places the copy's blocks behind its fixed part: control blocks, channels, streams.
+PartialResult place_blocks(PartialPlan& plan) {
+    std::uint64_t at = fixed_part_size(plan.header.formatcode, plan.with_streams);
+    const auto place = [&](std::uint32_t& where, std::uint64_t size) {
+        // An offset past the limit is never written: the check below refuses such a copy.
+        where = static_cast<std::uint32_t>(std::min(at, OFFSET_LIMIT));
+        at += size;
+    };
+    for (ControlPlan& block : plan.control)
+        place(block.at, block.size);
+    for (ChannelPlan& channel : plan.channels)
+        if (channel.slot.dboffset != 0)
+            place(channel.at, DBFMT_SIZE + 2 * channel.kept.count);
+    for (StreamPlan& stream : plan.streams)
+        place(stream.at, DBFMT_SIZE + 2 * stream.kept.count);
+    if (at > OFFSET_LIMIT + 1)
+        return failed(WRITE_CANNOT_WRITE, "the copy would reach past the 4 GiB that the "
+                                          "format's offsets can address");
+    return {};
+}
+
+// A range as clock ticks: ticks as they are, or whole seconds at the file's clock rate.
+struct RangeAsked {
+    std::uint64_t first = 0;
+    std::uint64_t last = 0;
+    bool seconds = false;
+};
+
+PartialResult range_in_ticks(const std::optional<RangeAsked>& asked, const HEADR& header,
+                             std::optional<TickRange>& range) {
+    if (!asked)
+        return {};
+    if (!asked->seconds) {
+        if (asked->last < asked->first)
+            return failed(WRITE_BAD_RANGE);
+        range = TickRange{asked->first, asked->last};
+        return {};
+    }
+    if (asked->last <= asked->first)
+        return failed(WRITE_BAD_RANGE);
+    if (header.clockrate == 0)
+        return failed(PARTIAL_DAMAGED, "its clock rate is 0, so a second holds no samples");
+    range = TickRange{asked->first * header.clockrate, asked->last * header.clockrate - 1};
+    return {};
+}
+
+// The old file's fixed part, as long as its format (and in 110 whether it has streams) makes it.
+PartialResult read_fixed_part(std::istream& in, PartialPlan& plan) {
+    const std::uint16_t format = plan.header.formatcode;
+    if (plan.header.numberofchannels > slot_count(format))
+        return failed(PARTIAL_DAMAGED,
+                      "its header counts " + std::to_string(plan.header.numberofchannels) +
+                          " channels, more than its " + std::to_string(slot_count(format)) +
+                          " descriptor slots");
+    if (format == 110) {
+        const auto extra = seek(in, HEADR_SIZE) ? read_exact(in, HXTRA110_SIZE) : std::nullopt;
+        plan.with_streams = extra && (bytes::byte_at(*extra, 1) & SUBSET_EXTRA_DATA) != 0;
+    }
+    const auto fixed =
+        seek(in, 0) ? read_exact(in, fixed_part_size(format, plan.with_streams)) : std::nullopt;
+    if (!fixed)
+        return failed(PARTIAL_DAMAGED, "it ends inside its extra header or descriptor slots");
+    plan.fixed = *fixed;
+    return {};
+}
+
+// Reads the old file's header and heads, checking everything the copy needs.
+PartialResult make_plan(platform::FileInput& in, const std::optional<RangeAsked>& asked,
+                        PartialPlan& plan) {
+    const std::uint64_t file_size = in.file().size().value_or(0);
+    const auto header = read_headr(in);
+    if (!header && file_size >= HEADR_SIZE)
+        return failed(WRITE_NO_HEADER);
+    const WriteResult checked = check_header(header);
+    if (checked != WRITE_OK)
+        return failed(checked);
+    plan.header = *header;
+    std::optional<TickRange> range;
+    PartialResult result = range_in_ticks(asked, plan.header, range);
+    if (result.code != WRITE_OK)
+        return result;
+    result = read_fixed_part(in, plan);
+    if (result.code == WRITE_OK)
+        result = plan_channels(in, file_size, range, plan);
+    if (result.code == WRITE_OK && plan.with_streams)
+        result = plan_streams(in, file_size, range, plan);
+    if (result.code == WRITE_OK)
+        result = plan_control(in, file_size, plan);
+    if (result.code == WRITE_OK)
+        result = place_blocks(plan);
     return result;
+}
+
+// The copy's fixed part: the old one with the pool's client, the new offsets and no embedded
+// summary.
+std::string fixed_part(const PartialPlan& plan, std::string_view oldpath) {
+    HEADR header = plan.header;
+    header.clientcode = std::string(POOL_CLIENTCODE);
+    header.clientname = std::string(
+        oldpath.substr(oldpath.size() - std::min(oldpath.size(), POOL_NAME_CHARACTERS)));
+    header.cboffset = plan.control.empty() ? 0 : plan.control.front().at;
+    header.maxblocksize = 0;
+    for (const ChannelPlan& channel : plan.channels)
+        if (channel.slot.dboffset != 0)
+            header.maxblocksize =
+                std::max(header.maxblocksize,
+                         static_cast<std::uint32_t>(DBFMT_SIZE + 2 * channel.kept.count));
+
+    const std::uint16_t format = header.formatcode;
+    std::string out = pack_headr(header);
+    if (format == 110) {
+        std::string extra = plan.fixed.substr(HEADR_SIZE, HXTRA110_SIZE);
+        extra.replace(HXTRA110_SIZE - 4, 4, 4, '\0'); // summaryoffset
+        out += extra;
+    }
+    for (const ChannelPlan& channel : plan.channels) {
+        CHANFMT slot = channel.slot;
+        if (slot.dboffset != 0)
+            slot.dboffset = channel.at;
+        out += pack_chanfmt(slot);
+    }
+    if (format == 106 || format == 108)
+        out +=
+            plan.fixed.substr(OLD_EXTRA_OFFSET, fixed_part_size(format, false) - OLD_EXTRA_OFFSET);
+    if (plan.with_streams)
+        bytes::put_u32le(out, plan.streams.empty() ? 0 : plan.streams.front().at);
+    return out;
+}
+
+std::string block_head(std::uint32_t length, std::uint32_t next) {
+    DBFMT head;
+    head.length = length;
+    head.nextoffset = next;
+    return pack_dbfmt(head);
+}
+
+// How copying bytes of the old file into the copy ended.
+enum class Copied { all, read_failed, write_failed };
+
+Copied copy_bytes(std::istream& in, std::uint64_t offset, std::uint64_t count,
+                  platform::PendingFile& out) {
+    if (!seek(in, offset))
+        return Copied::read_failed;
+    while (count > 0) {
+        const std::uint64_t piece = std::min(count, COPY_PIECE);
+        const auto bytes = read_exact(in, static_cast<std::size_t>(piece));
+        if (!bytes)
+            return Copied::read_failed;
+        if (!out.append(*bytes))
+            return Copied::write_failed;
+        count -= piece;
+    }
+    return Copied::all;
+}
+
+Copied copy_control(std::istream& in, const PartialPlan& plan, platform::PendingFile& out) {
+    for (std::size_t i = 0; i < plan.control.size(); ++i) {
+        const ControlPlan& block = plan.control[i];
+        std::string head;
+        bytes::put_u32le(head, block.length);
+        bytes::put_u32le(head, i + 1 < plan.control.size() ? plan.control[i + 1].at : 0);
+        if (!out.append(head))
+            return Copied::write_failed;
+        const Copied copied =
+            copy_bytes(in, std::uint64_t{block.offset} + HCTL_SIZE, block.size - HCTL_SIZE, out);
+        if (copied != Copied::all)
+            return copied;
+    }
+    return Copied::all;
+}
+
+Copied copy_channel(std::istream& in, const ChannelPlan& channel, platform::PendingFile& out) {
+    const Kept& kept = channel.kept;
+    if (!out.append(block_head(static_cast<std::uint32_t>(DBFMT_SIZE + 2 * kept.count), 0)))
+        return Copied::write_failed;
+    Copied copied = Copied::all;
+    const auto take = [&](std::uint64_t offset, std::uint64_t count) {
+        copied = copy_bytes(in, offset, count, out);
+        return copied == Copied::all;
+    };
+    const std::uint64_t taken = take_values(in, channel.slot.dboffset, kept.from, kept.count, take);
+    // A chain that holds less than it did a moment ago: the file changed under the copy.
+    if (copied == Copied::all && taken != kept.count)
+        return Copied::read_failed;
+    return copied;
+}
+
+Copied copy_streams(std::istream& in, const PartialPlan& plan, platform::PendingFile& out) {
+    for (std::size_t s = 0; s < plan.streams.size(); ++s) {
+        const StreamPlan& stream = plan.streams[s];
+        const std::uint32_t next = s + 1 < plan.streams.size() ? plan.streams[s + 1].at : 0;
+        if (!out.append(
+                block_head(static_cast<std::uint32_t>(DBFMT_SIZE + 2 * stream.kept.count), next)))
+            return Copied::write_failed;
+        const std::uint64_t area = std::uint64_t{stream.offset} + DBFMT_SIZE;
+        const Copied copied =
+            copy_bytes(in, area + 2 * stream.kept.from, 2 * stream.kept.count, out);
+        if (copied != Copied::all)
+            return copied;
+    }
+    return Copied::all;
+}
+
+// Writes the copy in one pass over the kept blocks, in the order place_blocks() laid them.
+Copied copy_blocks(std::istream& in, const PartialPlan& plan, platform::PendingFile& out) {
+    Copied copied = copy_control(in, plan, out);
+    for (const ChannelPlan& channel : plan.channels)
+        if (copied == Copied::all && channel.slot.dboffset != 0)
+            copied = copy_channel(in, channel, out);
+    if (copied == Copied::all)
+        copied = copy_streams(in, plan, out);
+    return copied;
+}
+
+PartialResult write_copy(platform::FileInput& in, const PartialPlan& plan, std::string_view newpath,
+                         std::string_view oldpath) {
+    const std::filesystem::path target = platform::resolve_path(newpath);
+    std::error_code ec;
+    if (std::filesystem::exists(std::filesystem::symlink_status(target, ec)))
+        return failed(WRITE_CANNOT_WRITE, std::generic_category().message(EEXIST));
+    std::string reason;
+    const auto out = platform::PendingFile::create(target, reason);
+    if (!out)
+        return failed(WRITE_CANNOT_WRITE, reason);
+    const Copied copied =
+        out->append(fixed_part(plan, oldpath)) ? copy_blocks(in, plan, *out) : Copied::write_failed;
+    if (copied == Copied::read_failed)
+        return failed(PARTIAL_DAMAGED, "it changed while it was copied");
+    if (copied == Copied::write_failed || !out->finish())
+        return failed(WRITE_CANNOT_WRITE, out->reason());
+    return {};
+}
+
+PartialResult make_partial(std::string_view newpath, std::string_view oldpath,
+                           const std::optional<RangeAsked>& asked) {
+    platform::FileInput in(platform::resolve_path(oldpath));
+    if (!in.is_open())
+        return failed(WRITE_CANNOT_OPEN, platform::why_unreadable(platform::resolve_path(oldpath)));
+    PartialPlan plan;
+    const PartialResult planned = make_plan(in, asked, plan);
+    if (planned.code != WRITE_OK)
+        return planned;
+    return write_copy(in, plan, newpath, oldpath);
 }
 
 } // namespace
 
-WriteResult MakeRawPartial(std::string_view newpath, std::string_view oldpath,
-                           std::optional<std::uint32_t> first, std::uint32_t last) {
-    {
-        const Opened old = open_checked(oldpath, std::ios::in);
-        if (old.result != WRITE_OK)
-            return old.result;
-    }
-    if (first && last < *first)
-        return WRITE_BAD_RANGE;
-    if (!copy_to_new(oldpath, newpath))
-        return WRITE_CANNOT_COPY;
-    const WriteResult result = trim_copy(newpath, oldpath, first, last);
-    // A copy that is not what was asked for is not left behind.
-    if (result != WRITE_OK) {
-        std::error_code ignored;
-        std::filesystem::remove(platform::resolve_path(newpath), ignored);
-    }
-    return result;
+PartialResult MakeRawPartial(std::string_view newpath, std::string_view oldpath,
+                             std::optional<std::uint32_t> first, std::uint32_t last) {
+    std::optional<RangeAsked> asked;
+    if (first)
+        asked = RangeAsked{*first, last, false};
+    return make_partial(newpath, oldpath, asked);
+}
+
+PartialResult MakeRawPartialSeconds(std::string_view newpath, std::string_view oldpath,
+                                    std::uint32_t from, std::uint32_t to) {
+    return make_partial(newpath, oldpath, RangeAsked{from, to, true});
 }
 
 namespace {

@@ -19,16 +19,19 @@ extern const std::vector<std::string> DEFAULT_SITES;
 // Result codes of writeheader and MakeRawPartial.
 enum WriteResult {
     WRITE_OK = 0,
-    WRITE_CANNOT_OPEN = 1,     // cannot open for update
+    WRITE_CANNOT_OPEN = 1,     // cannot open for update (MakeRawPartial: the old file, for reading)
     WRITE_NO_HEADER = 2,       // header cannot be read
     WRITE_BAD_HEADER = 3,      // header cannot be unpacked
     WRITE_NOT_RAWD = 4,        // filetype is not "RAWD"
     WRITE_BAD_FORMAT = 5,      // format not accepted
-    WRITE_CANNOT_COPY = 6,     // the copy cannot be made: the new path exists, or a copy failed
+    WRITE_CANNOT_WRITE = 6,    // the new file cannot be written: it exists, or making, writing,
+                               // flushing or naming it failed
     WRITE_BAD_RANGE = 7,       // last sample before the first one
     PARTIAL_SHORT_BLOCK = 10,  // a channel's first block head cannot be read
     PARTIAL_EMPTY_BLOCK = 11,  // a channel's first block has length 0
-    PARTIAL_OUT_OF_RANGE = 12, // the kept samples reach past a channel's first block
+    PARTIAL_OUT_OF_RANGE = 12, // the old file does not hold every sample of the range
+    PARTIAL_DAMAGED = 13,      // a chain or the fixed part of the old file is damaged, or the file
+                               // changed while it was copied
 };
 
 // Replaces the client code and name of the header at `path` (NUL-filled or cut to 32 and 64
@@ -36,16 +39,31 @@ enum WriteResult {
 WriteResult writeheader(std::string_view path, std::string_view clientcode,
                         std::string_view clientname, std::string_view protocol = {});
 
-// Copies `oldpath` to `newpath`, names the copy's client "STDYDATAPOOL" with the last 60
-// characters of `oldpath`, and, given a first sample, trims each channel's first data block to
-// the samples first..last (at the channel's sample-rate divisor) by writing a new block head in
-// front of the kept range; that block ends the copy's chain, and a range reaching past it is
-// refused. Returns a WriteResult; with several failing channels the last one's.
-// `oldpath` is only read. An existing `newpath` is never replaced, and a copy whose header
-// rewrite or trim failed is removed again.
-WriteResult MakeRawPartial(std::string_view newpath, std::string_view oldpath,
-                           std::optional<std::uint32_t> first = std::nullopt,
-                           std::uint32_t last = 0);
+// What a trimmed copy came to.
+struct PartialResult {
+    WriteResult code = WRITE_OK;
+    std::string reason; // for a failure: what was wrong, in the system's words where it spoke
+};
+
+// Writes `newpath` as a copy of the recording `oldpath` for a study data pool: its client named
+// "STDYDATAPOOL" with the last 60 characters of `oldpath`, and, given a first sample, every
+// channel keeping the samples first..last (clock ticks; a channel of sample-rate divisor d keeps
+// samples first / d on, (last - first + 1) / d of them) wherever they lie in its chain of
+// blocks, and every amplitude stream the frames of the same stretch of time. The copy is laid
+// out anew in the old file's format: the fixed part, the control blocks as they are, then one
+// block per channel and one per stream; an embedded summary is not carried over.
+// Every chain is checked, and a range the old file does not hold refused, before anything is
+// written. `oldpath` is only read; `newpath` gets its name only once it is complete and on the
+// disk, never over an existing file, and a failed copy leaves nothing behind. Memory holds a
+// few pieces of 256 KiB and the block offsets of one chain at a time, whatever the range.
+PartialResult MakeRawPartial(std::string_view newpath, std::string_view oldpath,
+                             std::optional<std::uint32_t> first = std::nullopt,
+                             std::uint32_t last = 0);
+
+// The same for whole seconds at the old file's clock rate: from second `from` up to, not
+// including, second `to`.
+PartialResult MakeRawPartialSeconds(std::string_view newpath, std::string_view oldpath,
+                                    std::uint32_t from, std::uint32_t to);
 
 // The client of a recording built by create_pseudo_file.
 struct UserRecord {

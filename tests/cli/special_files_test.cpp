@@ -96,6 +96,8 @@ TEST_F(SpecialFiles, FailAsAMissingFileDoes) {
         {"Clients/C1001/TBR/S001.SUM", {"sum-info", "@Clients/C1001/TBR/S001.SUM"}},
         {"Clients/C1001/TBR/S001.SUM", {"stats", "@Clients/C1001/TBR/S001.SUM"}},
         {"Clients/C1001/TBR/S001.RAW", {"list", "@Clients/C1001"}},
+        {"Clients/C1001/TBR/S001.RAW",
+         {"trim", "@Clients/C1001/TBR/S001.RAW", "@pool.RAW", "--first", "0", "--last", "9"}},
         {"Clients/C1001/TBR/S002.SUM", {"list", "@Clients/C1001"}},
         {"Archives/C0901.zip", {"list", "--archive", "@Archives/C0901.zip"}},
         {"Clients/C1002/CLIENT", {"clients", "@Clients"}, false},

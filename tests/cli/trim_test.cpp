@@ -6,28 +6,29 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <unistd.h>
 
+namespace fs = std::filesystem;
 using testsupport::read_file;
 using testsupport::run_program;
 
 namespace {
 
-// Channel 0 at the clock rate and channel 1 at half of it, 400 samples each in one block.
+// Channel 0 at the clock rate (256) and channel 1 at half of it, 2000 ticks in blocks of 300
+// samples, and four amplitude streams of 2000 frames.
 synth::BuiltRaw source() {
     synth::RawContent content;
     content.channels.resize(2);
-    content.channels[0].blocks = {std::vector<std::int16_t>(400, 7)};
-    content.channels[1].subset = 2;
-    content.channels[1].blocks = {std::vector<std::int16_t>(400, 9)};
+    for (int c = 0; c < 2; ++c) {
+        content.channels[c].subset = static_cast<std::uint8_t>(c + 1);
+        for (int block = 0; block < 2000 / (c + 1); block += 300)
+            content.channels[c].blocks.push_back(
+                std::vector<std::int16_t>(std::min(300, 2000 / (c + 1) - block), 7));
+    }
+    content.streams.assign(4, std::vector<std::int16_t>(2000, 9));
     return synth::build_raw(content);
-}
-
-std::uint32_t u32_at(const std::string& bytes, std::size_t at) {
-    std::uint32_t value = 0;
-    for (int i = 3; i >= 0; --i)
-        value = value << 8 | static_cast<unsigned char>(bytes[at + static_cast<std::size_t>(i)]);
-    return value;
 }
 
 std::vector<std::string> trim(const std::string& oldpath, const std::string& newpath, int first,
@@ -36,79 +37,157 @@ std::vector<std::string> trim(const std::string& oldpath, const std::string& new
         "trim", oldpath, newpath, "--first", std::to_string(first), "--last", std::to_string(last)};
 }
 
-} // namespace
-
-TEST(TamrelAvgTrim, WritesTheTrimmedCopyAndLeavesTheOldFileAlone) {
-    testsupport::TempFolder folder;
-    const auto built = source();
-    const std::string oldpath = folder / "old.RAW";
-    const std::string newpath = folder / "new.RAW";
-    testsupport::write_file(oldpath, built.bytes);
-
-    const auto run = run_program(TAMREL_AVG, trim(oldpath, newpath, 100, 199));
-    ASSERT_EQ(run.status, 0) << run.errors;
-    EXPECT_EQ(run.output, "");
-    EXPECT_EQ(*read_file(oldpath), built.bytes);
-    const std::string copy = *read_file(newpath);
-    const std::size_t slot0 = built.slot_offset, slot1 = built.slot_offset + 20;
-    // Each channel's new block head sits 2 x first / divisor bytes into its old block.
-    EXPECT_EQ(u32_at(copy, slot0 + 16), built.channel_blocks[0][0] + 200);
-    EXPECT_EQ(u32_at(copy, built.channel_blocks[0][0] + 200), 214u);
-    EXPECT_EQ(u32_at(copy, slot1 + 16), built.channel_blocks[1][0] + 100);
-    EXPECT_EQ(u32_at(copy, built.channel_blocks[1][0] + 100), 114u);
-
-    const auto info = run_program(TAMREL_AVG, {"raw-info", newpath});
-    ASSERT_EQ(info.status, 0) << info.errors;
-    const auto json = nlohmann::json::parse(info.output);
-    EXPECT_EQ(json["channel_counts"], nlohmann::json::parse("[100, 50]"));
-    EXPECT_EQ(json["fields"]["CLIENTCODE"], "STDYDATAPOOL");
-    const auto before =
-        nlohmann::json::parse(run_program(TAMREL_AVG, {"raw-info", oldpath}).output);
-    EXPECT_EQ(before["channel_counts"], nlohmann::json::parse("[400, 400]"));
+nlohmann::json raw_info(const std::string& path) {
+    const auto info = run_program(TAMREL_AVG, {"raw-info", path});
+    EXPECT_EQ(info.status, 0) << info.errors;
+    return nlohmann::json::parse(info.output);
 }
 
-TEST(TamrelAvgTrim, NeverReplacesAndLeavesNothingWhenItFails) {
+std::vector<std::string> names_in(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+} // namespace
+
+TEST(TamrelAvgTrim, KeepsTheRangeOfEveryChannelAndStream) {
     testsupport::TempFolder folder;
     const auto built = source();
     const std::string oldpath = folder / "old.RAW";
     testsupport::write_file(oldpath, built.bytes);
-    const std::string taken = folder / "taken.RAW";
-    testsupport::write_file(taken, "kept");
 
-    auto run = run_program(TAMREL_AVG, trim(oldpath, taken, 0, 9));
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(*read_file(taken), "kept");
-    run = run_program(TAMREL_AVG, trim(oldpath, oldpath, 0, 9));
-    EXPECT_EQ(run.status, 1);
+    // Ticks 512 to 1279, in the middle of the recording and across blocks: the same as seconds
+    // 2 up to 5.
+    for (const auto& args :
+         {trim(oldpath, folder / "a.RAW", 512, 1279),
+          std::vector<std::string>{"trim", oldpath, folder / "b.RAW", "--seconds", "2", "5"}}) {
+        const std::string newpath = args[2];
+        const auto run = run_program(TAMREL_AVG, args);
+        ASSERT_EQ(run.status, 0) << run.errors;
+        EXPECT_EQ(run.output, "");
+        EXPECT_EQ(run.errors, "");
+        const auto json = raw_info(newpath);
+        EXPECT_EQ(json["channel_counts"], nlohmann::json::parse("[768, 384]"));
+        EXPECT_EQ(json["stream_counts"], nlohmann::json::parse("[768, 768, 768, 768, 0, 0, 0, 0]"));
+        EXPECT_EQ(json["fields"]["CLIENTCODE"], "STDYDATAPOOL");
+        EXPECT_EQ(json["rawdate"], "2014-06-15 12:00 { 0:03}");
+    }
     EXPECT_EQ(*read_file(oldpath), built.bytes);
+    EXPECT_EQ(*read_file(folder.path() / "a.RAW"), *read_file(folder.path() / "b.RAW"));
+    const auto before = raw_info(oldpath);
+    EXPECT_EQ(before["channel_counts"], nlohmann::json::parse("[2000, 1000]"));
+}
 
-    // Damaged old files: each fails naming the problem, and no copy stays.
-    auto looped = built;
-    synth::poke_u32(looped.bytes, built.channel_blocks[0][0] + 10, built.channel_blocks[0][0]);
-    auto empty = built;
-    synth::poke_u32(empty.bytes, built.channel_blocks[1][0], 0);
+// Each failure names the file and what was wrong (the system's reason where the system gave
+// one), leaves the old file as it was and leaves nothing behind.
+TEST(TamrelAvgTrim, TellsWhyAndLeavesNothingWhenItFails) {
+    testsupport::TempFolder folder;
+    const auto built = source();
+    const std::string good = folder / "good.RAW";
+    testsupport::write_file(good, built.bytes);
+    testsupport::write_file(folder / "taken.RAW", "kept");
+
+    auto looped = built.bytes;
+    synth::poke_u32(looped, built.channel_blocks[0][2] + 10, built.channel_blocks[0][0]);
+    auto huge = built.bytes;
+    synth::poke_u32(huge, built.channel_blocks[0][0], 0xFFFFFFF0u);
+    auto empty = built.bytes;
+    synth::poke_u32(empty, built.channel_blocks[1][0], 0);
     const struct {
-        std::string name, bytes, told;
+        std::string name, bytes;
         int first, last;
+        std::string newname, told;
     } cases[] = {
-        {"cut", built.bytes.substr(0, 100), "ends inside its header", 0, 9},
-        {"notraw", "XXXX" + built.bytes.substr(4), "not a raw recording", 0, 9},
-        {"empty", empty.bytes, "is empty", 0, 9},
-        {"past", built.bytes, "reach past a channel's first data block", 300, 400},
-        {"looped", looped.bytes, "", 0, 9},
+        {"cut", built.bytes.substr(0, 100), 0, 9, "new.RAW", "cut.RAW ends inside its header"},
+        {"notraw", "XXXX" + built.bytes.substr(4), 0, 9, "new.RAW", "not a raw recording"},
+        {"empty", empty, 0, 9, "new.RAW", "a channel's first data block of @ is empty"},
+        {"past", built.bytes, 1000, 2000, "new.RAW",
+         "samples 1000 to 2000 reach past the end of @ (channel 0 holds 2000 samples)"},
+        {"looped", looped, 0, 9, "new.RAW",
+         "@ is damaged: channel 0's data blocks: the chain leads back to a block it passed"},
+        {"huge", huge, 2000000000, 2000000099, "new.RAW",
+         "@ is damaged: channel 0's data blocks: a block reaches past the end of the file"},
+        {"nofolder", built.bytes, 0, 9, "missing/new.RAW",
+         "cannot write ^: No such file or directory"},
+        {"newtaken", built.bytes, 0, 9, "taken.RAW", "^ exists; trim never replaces a file"},
     };
     for (const auto& c : cases) {
         const std::string path = folder / (c.name + ".RAW");
-        const std::string copy = folder / (c.name + "-copy.RAW");
+        const std::string copy = folder / c.newname;
         testsupport::write_file(path, c.bytes);
-        run = run_program(TAMREL_AVG, trim(path, copy, c.first, c.last));
-        EXPECT_EQ(*read_file(path), c.bytes) << c.name;
-        if (c.told.empty()) { // a loop behind the first block is not the trim's to follow
-            EXPECT_EQ(run.status, 0) << c.name << ": " << run.errors;
-            continue;
-        }
+        const auto run = run_program(TAMREL_AVG, trim(path, copy, c.first, c.last));
         EXPECT_EQ(run.status, 1) << c.name;
-        EXPECT_NE(run.errors.find(c.told), std::string::npos) << c.name << ": " << run.errors;
-        EXPECT_FALSE(std::filesystem::exists(copy)) << c.name;
+        std::string told = c.told;
+        if (const auto at = told.find('@'); at != std::string::npos)
+            told.replace(at, 1, path);
+        if (const auto at = told.find('^'); at != std::string::npos)
+            told.replace(at, 1, copy);
+        EXPECT_NE(run.errors.find(told), std::string::npos) << c.name << ": " << run.errors;
+        EXPECT_EQ(*read_file(path), c.bytes) << c.name;
+        if (c.newname != "taken.RAW") {
+            EXPECT_FALSE(fs::exists(copy)) << c.name;
+        }
+        fs::remove(path);
     }
+    EXPECT_EQ(*read_file(folder.path() / "taken.RAW"), "kept");
+    EXPECT_EQ(names_in(folder.path()), (std::vector<std::string>{"good.RAW", "taken.RAW"}));
+}
+
+// A copy that outgrows the file size limit (as a full disk would stop it) ends with the system's
+// reason, and leaves neither the copy nor its temporary file.
+TEST(TamrelAvgTrim, AFileSizeLimitLeavesNothingBehind) {
+    testsupport::TempFolder folder;
+    const std::string oldpath = folder / "old.RAW";
+    testsupport::write_file(oldpath, source().bytes);
+    const std::string newpath = folder / "new.RAW";
+    auto args = trim(oldpath, newpath, 0, 1999);
+    args.insert(args.begin(), {"-c", "ulimit -f 8 && exec \"$0\" \"$@\"", TAMREL_AVG});
+    const auto run = run_program("/bin/sh", args);
+    EXPECT_EQ(run.status, 1) << run.errors;
+    EXPECT_NE(
+        run.errors.find("cannot write " + newpath + ": File too large; no " + newpath + " written"),
+        std::string::npos)
+        << run.errors;
+    EXPECT_EQ(names_in(folder.path()), std::vector<std::string>{"old.RAW"});
+}
+
+// trim only reads OLD, so a recording without any write permission is trimmed all the same; a
+// folder the user may not write is told with the system's reason. An administrator may write
+// anything, so there the program runs as the unprivileged user "nobody".
+TEST(TamrelAvgTrim, ReadOnlyFilesAndFoldersAsAUserSeesThem) {
+    testsupport::TempFolder folder;
+    const std::string oldpath = folder / "old.RAW";
+    testsupport::write_file(oldpath, source().bytes);
+    const auto read_only = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+    fs::permissions(oldpath, read_only);
+    fs::create_directory(folder / "locked");
+    fs::permissions(folder / "locked", read_only | fs::perms::owner_exec | fs::perms::group_exec |
+                                           fs::perms::others_exec);
+    std::vector<std::string> as_user;
+    std::string program = TAMREL_AVG;
+    if (geteuid() == 0) {
+        if (!fs::exists("/usr/bin/setpriv"))
+            GTEST_SKIP() << "running as root without setpriv: no user to whom the file is "
+                            "read-only";
+        fs::permissions(folder.path(), fs::perms::all); // nobody writes the copy here
+        as_user = {"--reuid=nobody", "--regid=nogroup", "--clear-groups", TAMREL_AVG};
+        program = "/usr/bin/setpriv";
+    }
+    auto args = trim(oldpath, folder / "new.RAW", 0, 9);
+    args.insert(args.begin(), as_user.begin(), as_user.end());
+    auto run = run_program(program, args);
+    EXPECT_EQ(run.status, 0) << run.errors;
+    EXPECT_TRUE(fs::exists(folder / "new.RAW"));
+
+    const std::string locked = folder / "locked/new.RAW";
+    args = trim(oldpath, locked, 0, 9);
+    args.insert(args.begin(), as_user.begin(), as_user.end());
+    run = run_program(program, args);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.errors.find("cannot write " + locked + ": Permission denied"), std::string::npos)
+        << run.errors;
+    EXPECT_TRUE(fs::is_empty(folder / "locked"));
 }
