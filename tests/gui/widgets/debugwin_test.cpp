@@ -213,7 +213,10 @@ TEST_F(DebugWinTest, ARegistryMessageIsOneEntryOfTheErrorLog) {
     suite::FolderSettings settings;
     settings.DATAPATH = data.path().string();
     EXPECT_FALSE(clients::load_client_index(nullptr, settings).all_written);
+    // The scan tells of the link as of any name that leads to no client folder.
     const std::vector<std::string> expected = {
+        "client folder " + lock.string() +
+            " skipped: its link leads to no folder: Too many levels of symbolic links",
         "cannot lock the client data folder " + settings.DATAPATH + ": the lock file " +
             lock.string() +
             " is a symbolic link that leads to no file (Too many levels of symbolic links); "
@@ -222,6 +225,6 @@ TEST_F(DebugWinTest, ARegistryMessageIsOneEntryOfTheErrorLog) {
             " was not locked: the record of client alex and the client index",
     };
     EXPECT_EQ(logged(), expected);
-    EXPECT_EQ(window_text(), "*" + expected[0] + "\n*" + expected[1] + "\n");
+    EXPECT_EQ(window_text(), "*" + expected[0] + "\n*" + expected[1] + "\n*" + expected[2] + "\n");
 #endif
 }
