@@ -189,7 +189,7 @@ TEST(ReplaceFile, ALinkIsFollowedAndStaysALink) {
 TEST(ReplaceFile, ALinkIsFollowedOnlyWithinTheFolder) {
     TempFolder data, outside;
     write_file(outside / "precious", "precious");
-    for (const std::string target :
+    for (const std::string& target :
          {outside / "precious", "../" + outside.path().filename().string() + "/precious"}) {
         const fs::path link = data.path() / "Clients.index";
         fs::remove(link);
