@@ -52,4 +52,9 @@ std::optional<int> threshold_option(std::string_view text) {
     return whole_part(*value);
 }
 
+bool threshold_too_large(std::string_view text) {
+    const std::optional<double> value = decimal(text);
+    return value && *value >= 0 && !whole_part(*value);
+}
+
 } // namespace app

@@ -17,4 +17,8 @@ int forced_threshold(const std::optional<std::string_view>& answer);
 // not-a-number, a negative value or a whole part beyond int.
 std::optional<int> threshold_option(std::string_view text);
 
+// Whether threshold_option() refuses `text` only for its size: a finite number of 0 or more whose
+// whole part is beyond int.
+bool threshold_too_large(std::string_view text);
+
 } // namespace app

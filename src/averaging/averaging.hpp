@@ -98,8 +98,10 @@ inline const std::string REPORT_HEAD =
 
 // Averages the raw files at `paths`, one FileReport each in the order given. Diagnostics go to
 // `diag`; `sink`, when given, is told of each file before its result is taken. With `jobs` above
-// 1 that many threads average files at once; the reports, the diagnostics (file by file) and the
-// progress calls come in the same order as on one thread.
+// 1 that many threads average files at once, never more than there are files; the reports, the
+// diagnostics (file by file) and the progress calls come in the same order as on one thread.
+// When the system starts fewer threads, the files are averaged on those there are (on this one
+// when there are none), said once on `diag`.
 std::vector<FileReport> average_files(const std::vector<std::string>& paths, int forced,
                                       std::ostream& diag = std::cout, ProgressSink* sink = nullptr,
                                       int jobs = 1);

@@ -2,11 +2,13 @@
 // of a session listing.
 #include "averaging/averaging.hpp"
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <exception>
 #include <mutex>
 #include <sstream>
+#include <string>
 #include <thread>
 
 namespace averaging {
@@ -24,6 +26,13 @@ std::vector<FileReport> average_in_turn(const std::vector<std::string>& paths, i
         reports.push_back(average_file(path, forced, diag));
     }
     return reports;
+}
+
+// What a batch run says when the system starts fewer threads than it asked for.
+std::string threads_refused(std::size_t started, std::size_t wanted, const std::string& why) {
+    const std::string head = "averaging with " + std::to_string(started) + " of the " +
+                             std::to_string(wanted) + " threads asked for (" + why + ")";
+    return started == 0 ? head + ": one file after another" : head;
 }
 
 // One file's outcome on a worker thread, kept until its turn comes: its report, its diagnostics
@@ -60,8 +69,17 @@ std::vector<FileReport> average_on_threads(const std::vector<std::string>& paths
         }
     };
     std::vector<std::jthread> workers;
-    for (int w = 0; w < jobs && static_cast<std::size_t>(w) < paths.size(); ++w)
-        workers.emplace_back(work);
+    const auto wanted = std::min(static_cast<std::size_t>(jobs), paths.size());
+    try {
+        while (workers.size() < wanted)
+            workers.emplace_back(work);
+    } catch (const std::exception& error) {
+        // The system allows no more threads (a limit of processes or of address space): the
+        // files are averaged by the workers there are, or on this thread.
+        diag << threads_refused(workers.size(), wanted, error.what()) << '\n';
+        if (workers.empty())
+            return average_in_turn(paths, forced, diag, sink);
+    }
 
     std::vector<FileReport> reports;
     const int total = static_cast<int>(paths.size());

@@ -1,11 +1,15 @@
 // tamrel-avg: the command line over the averaging core.
 #include "cli/commands.hpp"
+#include "cli/output.hpp"
+#include "platform/process.hpp"
 
 #include <CLI/CLI.hpp>
 
 #include <iostream>
 
-int main(int argc, char** argv) {
+namespace {
+
+int run(int argc, char** argv) {
     CLI::App app{"Recomputes per-period theta and beta averages of Tamrel recordings.",
                  "tamrel-avg"};
     // Options start with "-" on every system; on Windows CLI11 would also take "/x" for one, and
@@ -30,4 +34,11 @@ int main(int argc, char** argv) {
     if (app.get_subcommands().empty())
         std::cout << app.help();
     return status;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    platform::fail_writes_past_size_limit();
+    return cli::with_checked_output(run, argc, argv);
 }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <iostream>
+#include <limits>
 #include <memory>
 #include <thread>
 
@@ -85,12 +86,26 @@ int print_report(const ReportOptions& options) {
 }
 
 // -t takes its number as the program's threshold prompt does (a fraction is cut off, 1e2 is
-// 100); text that is no number, or a negative value, is refused.
+// 100); text that is no number, a negative value or one beyond any whole number is refused.
 std::string threshold_text(std::string& text) {
     const std::optional<int> value = app::threshold_option(text);
+    if (!value && app::threshold_too_large(text))
+        return "too large a threshold: " + text + " (at most " +
+               std::to_string(std::numeric_limits<int>::max()) +
+               " microvolts; 0 uses each session's own)";
     if (!value)
         return "not a threshold: " + text + " (a number of microvolts, 0 or more)";
     text = std::to_string(*value);
+    return {};
+}
+
+// -j takes a whole number of 1 or more, written as C would (17, 0x11); anything else is refused
+// in words a person can act on.
+std::string jobs_text(std::string& text) {
+    int jobs = 0;
+    if (!CLI::detail::lexical_cast(text, jobs) || jobs < 1)
+        return "not a number of jobs: " + text +
+               " (the number of files to average at once, 1 or more)";
     return {};
 }
 
@@ -109,7 +124,7 @@ void add_report(CLI::App& app, int& status) {
         ->add_option("-j,--jobs", options->jobs,
                      "files averaged at once (default: the number of cores); the output is the "
                      "same for every number")
-        ->check(CLI::PositiveNumber);
+        ->check(CLI::Validator(jobs_text, "POSITIVE"));
     command->add_option("FILE", options->files, "raw recording files")->required();
     command->callback([options, &status] {
         status = options->csv ? print_csv(*options) : print_report(*options);

@@ -1,5 +1,6 @@
 #include "clients/IniAid.hpp"
 
+#include "clients/edict.hpp"
 #include "platform/names.hpp"
 #include "platform/readfile.hpp"
 #include "platform/replacefile.hpp"
@@ -493,8 +494,9 @@ int WriteConfig(const Mapping& mapping, const std::optional<std::string>& newnam
     fresh.erase("__filename"); // written afresh, never merged with the file it replaces
     std::ostringstream text;
     const int misnamed = WriteConfigFD(text, fresh, sort);
-    const auto done =
-        platform::replace_file(platform::resolve_path(target), "$$", text.str(), true);
+    // A link in the target's place is followed only within the registry's client data folder.
+    const auto done = platform::replace_file(platform::resolve_path(target), "$$", text.str(), true,
+                                             platform::resolve_path(localedict().DATAPATH));
     if (!done) {
         if (raise)
             throw std::runtime_error("cannot write " + target + ": " + done.reason);

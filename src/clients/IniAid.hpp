@@ -85,8 +85,10 @@ enum ConfigWriteFailure {
 
 // Writes `mapping` afresh (no merge) to `newname`, or, without one, in place of the file named
 // by its "__filename": the new content goes to that path followed by "$$" and then replaces the
-// file in one step, so a failure leaves the old file whole. Returns the number of misnamed keys
-// or a ConfigWriteFailure; with `raise` set those failures throw std::runtime_error instead.
+// file in one step, so a failure leaves the old file whole. A symbolic link in the file's place
+// is followed only when it leads into the registry's client data folder (localedict()); one
+// that leads out of it is not written through. Returns the number of misnamed keys or a
+// ConfigWriteFailure; with `raise` set those failures throw std::runtime_error instead.
 int WriteConfig(const Mapping& mapping, const std::optional<std::string>& newname = std::nullopt,
                 SortMode sort = SortMode::bytes, bool raise = false);
 

@@ -55,39 +55,98 @@ std::string index_path(const suite::FolderSettings& settings) {
     return join(settings.DATAPATH, INDEX_NAME);
 }
 
-// How long a writer waits while another copy of the program changes the client data folder.
+// One message as one write, so that the debug window logs it as one entry of the error log.
+void tell(const std::string& message) { std::cerr << message << '\n'; }
+
+// How long a run waits while another copy of the program changes the client data folder.
 constexpr std::chrono::seconds LOCK_PATIENCE{10};
 
-// The lock of the client data folder, taken before anything in it is written, or nothing (told
-// on std::cerr, naming the folder) when another writer keeps it too long or it cannot be taken.
-std::unique_ptr<platform::FolderLock> lock_data_folder(const std::string& datapath) {
-    std::string why;
-    auto lock = platform::FolderLock::take(platform::resolve_path(datapath), LOCK_PATIENCE, why);
-    if (!lock)
-        std::cerr << "cannot lock the client data folder " << datapath << ": " << why << "\n";
-    return lock;
-}
+// The writes of one run in the client data folder: a scan with its back-fills and the index, a
+// save, a dialog's write. The folder's lock is taken at the first write and held to the end of
+// the run, so that a run waits for it once at most however many records it writes. Once it
+// could not be had, the run tries no further write, and when the run ends one message names
+// what it left unwritten.
+class FolderWrites {
+  public:
+    explicit FolderWrites(std::string datapath) : datapath_(std::move(datapath)) {}
+    ~FolderWrites() { tell_unwritten(); }
+    FolderWrites(const FolderWrites&) = delete;
+    FolderWrites& operator=(const FolderWrites&) = delete;
 
-// The record in its written form replaces the file at `path` in one step. The caller holds the
-// data folder's lock.
-bool write_record(const std::string& path, const Mapping& record) {
+    // Whether the record of client `id` may be written now; when not, it is noted as unwritten.
+    bool may_write_record(const std::string& id) {
+        if (locked())
+            return true;
+        unwritten_records_.push_back(id);
+        return false;
+    }
+
+    // Whether the index may be written now; when not, it is noted as unwritten.
+    bool may_write_index() {
+        if (locked())
+            return true;
+        index_unwritten_ = true;
+        return false;
+    }
+
+    const std::string& datapath() const { return datapath_; }
+
+  private:
+    // The lock, taken now when the run does not hold it yet and has not failed to take it.
+    bool locked() {
+        if (lock_ || refused_)
+            return lock_ != nullptr;
+        std::string why;
+        lock_ = platform::FolderLock::take(platform::resolve_path(datapath_), LOCK_PATIENCE, why);
+        refused_ = lock_ == nullptr;
+        if (refused_)
+            tell("cannot lock the client data folder " + datapath_ + ": " + why);
+        return lock_ != nullptr;
+    }
+
+    void tell_unwritten() const {
+        std::string what;
+        if (!unwritten_records_.empty()) {
+            what = unwritten_records_.size() == 1 ? "the record of client "
+                                                  : "the records of clients ";
+            for (std::size_t i = 0; i < unwritten_records_.size(); ++i)
+                what += (i == 0 ? "" : ", ") + unwritten_records_[i];
+        }
+        if (index_unwritten_)
+            what += (what.empty() ? "" : " and ") + std::string("the client index");
+        if (!what.empty())
+            tell("not written, as the client data folder " + datapath_ +
+                 " was not locked: " + what);
+    }
+
+    std::string datapath_;
+    std::unique_ptr<platform::FolderLock> lock_;
+    bool refused_ = false;
+    std::vector<std::string> unwritten_records_;
+    bool index_unwritten_ = false;
+};
+
+// The record in its written form replaces the file at `path` in one step. A link in its place is
+// followed only within the data folder. The caller holds the data folder's lock.
+bool write_record(const std::string& path, const Mapping& record, const std::string& datapath) {
     std::ostringstream text;
     WriteConfigFD(text, record);
-    const auto done = platform::replace_file(platform::resolve_path(path), "$$", text.str(), true);
+    const auto done = platform::replace_file(platform::resolve_path(path), "$$", text.str(), true,
+                                             platform::resolve_path(datapath));
     if (!done)
-        std::cerr << "cannot write client record " << path << ": " << done.reason << "\n";
+        tell("cannot write client record " + path + ": " + done.reason);
     return done.ok;
 }
 
-bool write_index(const suite::FolderSettings& settings, const ClientIndex& index) {
-    const std::string path = index_path(settings);
-    const auto lock = lock_data_folder(settings.DATAPATH);
-    if (!lock)
+bool write_index(const ClientIndex& index, FolderWrites& run) {
+    if (!run.may_write_index())
         return false;
+    const std::string path = join(run.datapath(), INDEX_NAME);
     const auto done =
-        platform::replace_file(platform::resolve_path(path), "WORK", encode_index(index), false);
+        platform::replace_file(platform::resolve_path(path), "WORK", encode_index(index), false,
+                               platform::resolve_path(run.datapath()));
     if (!done)
-        std::cerr << "cannot write client index " << path << ": " << done.reason << "\n";
+        tell("cannot write client index " + path + ": " + done.reason);
     return done.ok;
 }
 
@@ -96,14 +155,13 @@ enum class Backfill { had_guid, written, no_clientid, not_written };
 // Gives the record at `path` a GUID when it has none, rewriting it in the fresh form. The record
 // is read again once the data folder is locked: a GUID another copy of the program gave it in the
 // meantime is the one it keeps.
-Backfill backfill(const std::string& path, const std::string& datapath) {
+Backfill backfill(const std::string& path, FolderWrites& run) {
     Mapping record = LoadConfig(path);
     if (!record.count("client.clientid"))
         return Backfill::no_clientid;
     if (record.count("client.xguid"))
         return Backfill::had_guid;
-    const auto lock = lock_data_folder(datapath);
-    if (!lock)
+    if (!run.may_write_record(record.at("client.clientid")))
         return Backfill::not_written;
     record = LoadConfig(path);
     if (!record.count("client.clientid"))
@@ -112,7 +170,7 @@ Backfill backfill(const std::string& path, const std::string& datapath) {
         return Backfill::had_guid;
     record["client.xguid"] = *xconvert(getGUID());
     record.erase("__filename"); // the record's own file is replaced, never merged with itself
-    return write_record(path, record) ? Backfill::written : Backfill::not_written;
+    return write_record(path, record, run.datapath()) ? Backfill::written : Backfill::not_written;
 }
 
 // The names in `folder` in byte order, without those that begin with ".".
@@ -172,7 +230,7 @@ struct Candidate {
 
 // One line on std::cerr for a client folder a scan leaves out, and why.
 void skipped(const std::string& folder, const std::string& why) {
-    std::cerr << "client folder " << folder << " skipped: " << why << "\n";
+    tell("client folder " + folder + " skipped: " + why);
 }
 
 // Whether `path` is a folder; a link that leads to no folder is told as skipped.
@@ -223,7 +281,7 @@ std::optional<ClientRecord> load_record(const std::string& folder, const std::st
 
 // The entry of one client folder, or nothing when the folder holds no client of this scan.
 std::optional<IndexEntry> scan_client(const std::string& folder, const Candidate& candidate,
-                                      bool live, const std::string& datapath, Scan& scan) {
+                                      bool live, FolderWrites& run, Scan& scan) {
     // One listing of the client folder finds the record and the protocol sub-folders.
     const auto names = names_in(candidate.path);
     const std::string* record_name = find_name(names, RECORD_NAME);
@@ -253,7 +311,7 @@ std::optional<IndexEntry> scan_client(const std::string& folder, const Candidate
         entry.xguid = *guid;
     } else {
         try {
-            const Backfill done = backfill(record_path, datapath);
+            const Backfill done = backfill(record_path, run);
             scan.backfilled |= done == Backfill::written;
             scan.all_written &= done != Backfill::not_written;
         } catch (const std::exception&) {
@@ -268,7 +326,7 @@ std::optional<IndexEntry> scan_client(const std::string& folder, const Candidate
 
 // One pass over the client folders. Back-fills are noted, never followed by a rebuild here.
 Scan scan_folders(Progress* progress, const suite::FolderSettings& settings,
-                  const std::optional<std::string>& pattern, bool live) {
+                  const std::optional<std::string>& pattern, bool live, FolderWrites& run) {
     const Busy busy(progress, SCAN_MESSAGE);
     const std::string full = pattern ? *pattern : settings.DATAPATH + "\\*";
     // The folder is everything before the last separator ("." without one, the root folder
@@ -284,15 +342,15 @@ Scan scan_folders(Progress* progress, const suite::FolderSettings& settings,
     Scan scan;
     for (const auto& candidate : client_folders(folder, names, live)) {
         const std::string client_folder = join(folder, candidate.name);
-        if (auto entry = scan_client(client_folder, candidate, live, settings.DATAPATH, scan))
+        if (auto entry = scan_client(client_folder, candidate, live, run, scan))
             scan.index[entry->clientid] = std::move(*entry);
     }
     return scan;
 }
 
-Scan rebuild_index(Progress* progress, const suite::FolderSettings& settings) {
-    Scan scan = scan_folders(progress, settings, std::nullopt, true);
-    scan.all_written &= write_index(settings, scan.index);
+Scan rebuild_index(Progress* progress, const suite::FolderSettings& settings, FolderWrites& run) {
+    Scan scan = scan_folders(progress, settings, std::nullopt, true, run);
+    scan.all_written &= write_index(scan.index, run);
     return scan;
 }
 
@@ -353,7 +411,7 @@ ClientWrite WriteClientFile(ClientRecord& record, const suite::FolderSettings& s
     } else {
         const auto id = value_of(record, "client.clientid");
         if (!id || !is_safe_clientid(*id)) {
-            std::cerr << "client record not written: its client id cannot name a folder\n";
+            tell("client record not written: its client id cannot name a folder");
             return CLIENT_NOT_WRITTEN;
         }
         path = join(join(settings.DATAPATH, *id), NEW_RECORD_NAME);
@@ -364,20 +422,24 @@ ClientWrite WriteClientFile(ClientRecord& record, const suite::FolderSettings& s
         if (fs::equivalent(platform::resolve_path(*source), platform::resolve_path(path), ec))
             content.erase("__filename"); // rewritten in place: the fresh form, as always
     }
-    const auto lock = lock_data_folder(settings.DATAPATH);
-    return lock && write_record(path, content) ? CLIENT_WRITTEN : CLIENT_NOT_WRITTEN;
+    FolderWrites run(settings.DATAPATH);
+    const std::string id = value_of(record, "client.clientid").value_or(path);
+    return run.may_write_record(id) && write_record(path, content, settings.DATAPATH)
+               ? CLIENT_WRITTEN
+               : CLIENT_NOT_WRITTEN;
 }
 
 ClientIndex makeCDlist(Progress* progress, const suite::FolderSettings& settings,
                        const std::optional<std::string>& pattern, bool live) {
-    Scan scan = scan_folders(progress, settings, pattern, live);
+    FolderWrites run(settings.DATAPATH);
+    Scan scan = scan_folders(progress, settings, pattern, live, run);
     if (scan.backfilled) {
         // The index must list the new GUIDs. A live scan of the whole data folder is the index
         // itself; any other scan needs one more pass.
         if (live && !pattern)
-            write_index(settings, scan.index);
+            write_index(scan.index, run);
         else
-            rebuild_index(nullptr, settings);
+            rebuild_index(nullptr, settings, run);
     }
     return std::move(scan.index);
 }
@@ -388,7 +450,8 @@ ClientIndex ShamClientList(Progress* progress, const suite::FolderSettings& sett
 
 void NewClientIndexNeeded(Progress* progress, const suite::FolderSettings& settings, bool force) {
     if (force) {
-        rebuild_index(progress, settings);
+        FolderWrites run(settings.DATAPATH);
+        rebuild_index(progress, settings, run);
         return;
     }
     const fs::path path = platform::resolve_path(index_path(settings));
@@ -404,7 +467,8 @@ LoadedIndex load_client_index(Progress* progress, const suite::FolderSettings& s
                 return {std::move(*decoded.index), true};
     // Missing or damaged: rebuilt as if it had never been there. An index that lists a client
     // without a GUID was written after a back-fill failed; the rebuild tries it again.
-    Scan scan = rebuild_index(progress, settings);
+    FolderWrites run(settings.DATAPATH);
+    Scan scan = rebuild_index(progress, settings, run);
     return {std::move(scan.index), scan.all_written};
 }
 
@@ -413,13 +477,14 @@ ClientIndex _loadCdict(Progress* progress, const suite::FolderSettings& settings
 }
 
 GuidUpdate _updateGUIDentry(const std::string& path, const suite::FolderSettings& settings) {
-    switch (backfill(path, settings.DATAPATH)) {
+    FolderWrites run(settings.DATAPATH);
+    switch (backfill(path, run)) {
     case Backfill::no_clientid:
         return GUID_NO_CLIENTID;
     case Backfill::not_written:
         return GUID_NOT_WRITTEN;
     case Backfill::written:
-        rebuild_index(nullptr, settings);
+        rebuild_index(nullptr, settings, run);
         return GUID_PRESENT;
     case Backfill::had_guid:
         break;
@@ -446,13 +511,13 @@ std::optional<ClientRecord> CreateNewClientEntry(const std::string& id, const st
     const std::string folder = join(settings.DATAPATH, id);
     const fs::path folder_path = platform::resolve_path(folder);
     std::error_code ec; // the folder may exist already
-    const auto lock = lock_data_folder(settings.DATAPATH);
-    if (!lock)
+    FolderWrites run(settings.DATAPATH);
+    if (!run.may_write_record(id))
         return std::nullopt;
     const bool created = fs::create_directory(folder_path, ec);
     const std::string path = join(folder, NEW_RECORD_NAME);
     if (platform::find_path(path)) {
-        std::cerr << "client record " << path << " exists already; not replaced\n";
+        tell("client record " + path + " exists already; not replaced");
         return std::nullopt;
     }
     ClientRecord record{
@@ -465,7 +530,7 @@ std::optional<ClientRecord> CreateNewClientEntry(const std::string& id, const st
     };
     if (remark)
         record["Info.Remark"] = *remark;
-    if (!write_record(path, record)) {
+    if (!write_record(path, record, settings.DATAPATH)) {
         // An empty folder left behind would hold no client yet block its id for good.
         if (created)
             fs::remove(folder_path, ec);

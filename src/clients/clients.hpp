@@ -1,5 +1,11 @@
 // The client data folder: one folder per client holding its record file "CLIENT." and one
 // sub-folder per protocol class, and the client index "Clients.index" that lists them all.
+//
+// Every call below that writes there holds the folder's lock (platform::FolderLock) while it
+// does: taken once, at the call's first write, and waited for 10 seconds at most in all. When
+// it cannot be had, the call writes nothing more and says on std::cerr why, and which clients it
+// left unwritten. A record or index in the folder that is a symbolic link is written where the
+// link leads only when that lies inside the folder. Each message is one write of one line.
 #pragma once
 
 #include "clients/IniAid.hpp"

@@ -18,7 +18,9 @@ class FolderLock {
   public:
     // Takes the lock of `folder`, waiting up to `patience` while another holder has it. Nothing
     // when it could not be taken in time or the lock file cannot be opened; `why` then says so in
-    // the system's words.
+    // the system's words. The lock file must be a regular file, or a link to one inside the
+    // folder (see links.hpp); anything else is refused at once, and `why` says what is there and
+    // what to do.
     static std::unique_ptr<FolderLock> take(const std::filesystem::path& folder,
                                             std::chrono::milliseconds patience, std::string& why);
     ~FolderLock();

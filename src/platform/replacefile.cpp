@@ -1,5 +1,6 @@
 #include "platform/replacefile.hpp"
 
+#include "platform/links.hpp"
 #include "platform/newfile.hpp"
 
 #include <algorithm>
@@ -27,19 +28,6 @@ Replaced failure_after(const fs::path& temp, std::string reason) {
     std::error_code ec;
     fs::remove(temp, ec);
     return failure(std::move(reason));
-}
-
-// Where the content goes: the target itself, or the file its link leads to.
-bool resolve(const fs::path& target, fs::path& where, std::string& reason) {
-    std::error_code ec;
-    if (!fs::is_symlink(fs::symlink_status(target, ec))) {
-        where = target;
-        return true;
-    }
-    where = fs::canonical(target, ec);
-    if (ec)
-        reason = ec.message();
-    return !ec;
 }
 
 // A folder or link sitting at the temporary name belongs to someone else and must be neither
@@ -182,11 +170,11 @@ Replaced replace_at(const fs::path& where, const fs::path& temp, std::string_vie
 } // namespace
 
 Replaced replace_file(const fs::path& target, std::string_view temp_suffix,
-                      std::string_view content, bool text) {
-    fs::path where;
-    std::string reason;
-    if (!resolve(target, where, reason))
-        return failure(reason);
+                      std::string_view content, bool text, const fs::path& links_within) {
+    const LinkFollowed followed = follow_link_within(target, links_within);
+    if (!followed.where)
+        return failure("it " + followed.refusal + "; nothing was written through it");
+    const fs::path& where = *followed.where;
     // Only a file is replaced: a folder, device, FIFO or socket at the name (or where its link
     // leads) is not the caller's to remove.
     std::error_code ec;

@@ -2,13 +2,17 @@
 // file that gave a failure line), 2 bad usage.
 #include "averaging/averaging.hpp"
 #include "run_program.hpp"
+#include "synth/clientbuilder.hpp"
 #include "synth/rawbuilder.hpp"
 #include "synth/sumbuilder.hpp"
 #include "tempfolder.hpp"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <filesystem>
+#include <sys/resource.h>
+#include <unistd.h>
 
 using testsupport::run_program;
 
@@ -59,6 +63,15 @@ TEST_F(ExitStatus, OfEveryCommand) {
         {{"report", "-t", "x", good}, 2, "", "not a threshold: x"},
         {{"report", "-t", "-5", good}, 2, "", "-5"},
         {{"report", "-t", "inf", good}, 2, "", "not a threshold: inf"},
+        {{"report", "-t", "1e10", good}, 2, "", "too large a threshold: 1e10 (at most 2147483647"},
+        {{"report", "-j", "0", good},
+         2,
+         "",
+         "not a number of jobs: 0 (the number of files to average at once, 1 or more)"},
+        {{"report", "-j", "-3", good}, 2, "", "not a number of jobs: -3 (the number of files"},
+        {{"report", "--jobs", "x", good}, 2, "", "not a number of jobs: x (the number of files"},
+        {{"report", "-j", "400", good}, 0, "   1 T= "},
+        {{"report", "-j", "0x2", good, nosum}, 1, "****no SUM file"},
         {{"list", suite / "Clients/C1001"}, 0, "\"label\""},
         {{"list", scratch / "nobody"}, 1, "", "nobody"},
         {{"list", "--archive", suite / "Archives/C0901.zip"}, 0, "[]"}, // the record alone
@@ -125,6 +138,66 @@ TEST_F(ExitStatus, OfEveryCommand) {
     EXPECT_FALSE(std::filesystem::exists(scratch / "n.RAW"));
 }
 
+// Standard output that cannot be written: the command says why and fails, after whatever could
+// be written, whatever it prints; a status that already says something else stays.
+TEST_F(ExitStatus, AnOutputThatCannotBeWrittenFailsTheCommand) {
+    const std::string good = suite / "Clients/C1001/TBR/S001.RAW";
+    const std::string nosum = suite / "Clients/C1003/TBR/S002.RAW";
+    const std::string sum = suite / "Clients/C1001/TBR/S001.SUM";
+    const std::string full = "cannot write to standard output: No space left on device";
+    const Case cases[] = {
+        {{"report", good}, 1, "", full},
+        {{"report", "--csv", good}, 1, "", full},
+        {{"report", nosum}, 1, "", full},
+        {{"raw-info", good}, 1, "", full},
+        {{"sum-info", sum}, 1, "", full},
+        {{"stats", sum}, 1, "", full},
+        {{"list", suite / "Clients/C1001"}, 1, "", full},
+        {{"list", "--archive", suite / "Archives/C0901.zip"}, 1, "", full},
+        {{"clients", suite / "Clients"}, 1, "", full},
+        {{"--version"}, 1, "", full},
+        {{"report", "--help"}, 1, "", full},
+        {{}, 1, "", full},
+        {{"report"}, 2, "", "FILE is required"},
+        {{"trim", scratch / "T.RAW", scratch / "n.RAW", "--first", "0", "--last", "9"}, 0},
+    };
+    const auto to_full_device = [] {
+        const int fd = open("/dev/full", O_WRONLY);
+        dup2(fd, 1);
+    };
+    for (const Case& c : cases) {
+        std::string line;
+        for (const auto& arg : c.args)
+            line += arg + " ";
+        const auto run = run_program(TAMREL_AVG, c.args, 0, to_full_device);
+        EXPECT_EQ(run.status, c.status) << line << "\n" << run.errors;
+        EXPECT_NE(run.errors.find(c.told), std::string::npos) << line << "\n" << run.errors;
+        EXPECT_EQ(run.errors.find("tamrel-avg: " + full), run.errors.rfind("tamrel-avg: " + full))
+            << "told once: " << line << "\n"
+            << run.errors;
+    }
+    EXPECT_TRUE(std::filesystem::exists(scratch / "n.RAW"));
+}
+
+// A file-size limit stops the output part way: what fitted is there, as the command would have
+// written it, and the rest is told as not written.
+TEST_F(ExitStatus, AnOutputCutShortKeepsWhatWasWritten) {
+    const std::string good = suite / "Clients/C1001/TBR/S001.RAW";
+    const auto whole = run_program(TAMREL_AVG, {"report", good});
+    ASSERT_EQ(whole.status, 0);
+    constexpr rlim_t LIMIT = 100;
+    ASSERT_GT(whole.output.size(), LIMIT);
+    const auto cut = run_program(TAMREL_AVG, {"report", good}, 0, [] {
+        const rlimit limit{LIMIT, LIMIT};
+        setrlimit(RLIMIT_FSIZE, &limit);
+    });
+    EXPECT_EQ(cut.status, 1) << "ended by a signal when -1";
+    EXPECT_EQ(cut.output, whole.output.substr(0, LIMIT));
+    EXPECT_NE(cut.errors.find("tamrel-avg: cannot write to standard output: File too large"),
+              std::string::npos)
+        << cut.errors;
+}
+
 // A client record or the index that cannot be written: the index is printed all the same, and
 // the status says it was not kept. (The tests run as root: a folder in the way of the new file
 // stands in for a folder that cannot be written.)
@@ -136,6 +209,29 @@ TEST_F(ExitStatus, ClientsTellsOfWritesThatFailed) {
     EXPECT_NE(run.output.find("\"C1001\""), std::string::npos) << run.output;
     EXPECT_NE(run.errors.find("cannot write client index"), std::string::npos) << run.errors;
     EXPECT_NE(run.errors.find("could not be written"), std::string::npos) << run.errors;
+}
+
+// A record rewrite stopped by the file-size limit (a shell's `ulimit -f`) ends as a failed write,
+// not as a killed process: the temporary record file goes, the record stays whole, and the run
+// says so and fails.
+TEST_F(ExitStatus, ARecordStoppedByTheFileSizeLimitLeavesNoTemporaryFile) {
+    synth::ClientFolder big = synth::client("big", "Big Record");
+    big.extra = "[info]\nremark=" + std::string(64 << 10, 'x') + "\n";
+    ASSERT_TRUE(synth::write_client_folder(scratch.path(), big));
+    const auto before = testsupport::read_file(scratch / "big/CLIENT");
+    const auto run = run_program(TAMREL_AVG, {"clients", scratch.path().string()}, 0, [] {
+        const rlimit limit{16 << 10, 16 << 10};
+        setrlimit(RLIMIT_FSIZE, &limit);
+    });
+    EXPECT_EQ(run.status, 1) << "ended by a signal when -1";
+    EXPECT_NE(run.errors.find("cannot write client record " + scratch / "big/CLIENT" +
+                              ": File too large"),
+              std::string::npos)
+        << run.errors;
+    EXPECT_NE(run.output.find("\"big\""), std::string::npos) << run.output;
+    EXPECT_EQ(testsupport::read_file(scratch / "big/CLIENT"), before);
+    for (const auto& entry : std::filesystem::directory_iterator(scratch / "big"))
+        EXPECT_EQ(entry.path().filename(), "CLIENT") << "left behind: " << entry.path();
 }
 
 } // namespace

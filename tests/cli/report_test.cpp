@@ -8,7 +8,10 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <grp.h>
 #include <sstream>
+#include <sys/resource.h>
+#include <unistd.h>
 
 using testsupport::run_program;
 
@@ -147,4 +150,51 @@ TEST(TamrelAvgReport, JobsGiveTheSameOutputAsOneThread) {
         }
     }
     EXPECT_EQ(run_program(TAMREL_AVG, {"report", "-j", "0", files[0]}).status, 2);
+}
+
+// Threads the system will not start (here a limit of processes for the user the program runs
+// as) mean fewer workers, said once, and the same report: never an abort. Only an administrator
+// may run the program as another user, whose processes the limit then counts.
+TEST(TamrelAvgReport, ThreadsTheSystemRefusesMeanFewerWorkers) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs an administrator to run the program as another user";
+    testsupport::TempFolder folder;
+    ASSERT_EQ(run_program(TAMREL_DEMO, {folder / "suite"}).status, 0);
+    std::filesystem::permissions(folder.path(), std::filesystem::perms::all);
+    std::vector<std::string> args = {"report", "-j", "400"};
+    for (const auto& entry :
+         std::filesystem::recursive_directory_iterator(folder.path() / "suite/Clients"))
+        if (is_raw(entry.path().string()))
+            args.push_back(entry.path().string());
+    std::sort(args.begin() + 3, args.end());
+    const std::size_t files = args.size() - 3;
+    ASSERT_GE(files, 5u);
+    const auto one = run_program(TAMREL_AVG, args, 60);
+    ASSERT_NE(one.status, -1) << one.errors;
+    for (const rlim_t processes : {1, 3}) {
+        const auto limited = run_program(TAMREL_AVG, args, 60, [processes] {
+            // The leak check of a sanitizer build starts a task at the end, which the limit
+            // would refuse as well.
+            setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+            const rlimit limit{processes, processes};
+            if (setrlimit(RLIMIT_NPROC, &limit) != 0 || setgroups(0, nullptr) != 0 ||
+                setgid(65534) != 0 || setuid(65534) != 0)
+                _exit(126);
+        });
+        ASSERT_NE(limited.status, 126) << "cannot run as another user";
+        EXPECT_EQ(limited.status, one.status) << processes << " ended by a signal when -1";
+        EXPECT_EQ(limited.output, one.output) << processes;
+        // One line, before the files' own diagnostics, which are those of one thread.
+        const std::string tail = " of the " + std::to_string(files) +
+                                 " threads asked for (Resource temporarily unavailable)";
+        const auto end = limited.errors.find('\n');
+        ASSERT_NE(end, std::string::npos) << limited.errors;
+        const std::string first = limited.errors.substr(0, end);
+        EXPECT_EQ(first.rfind("averaging with ", 0), 0u) << first;
+        EXPECT_NE(first.find(tail), std::string::npos) << first;
+        if (processes == 1) {
+            EXPECT_EQ(first, "averaging with 0" + tail + ": one file after another");
+        }
+        EXPECT_EQ(limited.errors.substr(end + 1), one.errors) << processes;
+    }
 }

@@ -15,6 +15,7 @@
 
 namespace fs = std::filesystem;
 using testsupport::run_program;
+using testsupport::TempFolder;
 
 namespace {
 
@@ -128,6 +129,61 @@ TEST_F(SpecialFiles, FailAsAMissingFileDoes) {
             EXPECT_EQ(without_reasons(run.errors), without_reasons(missing.errors)) << what;
         }
     }
+}
+
+// The lock file of the client data folder is only ever locked, never read; but anything other
+// than a plain file in its place (or a link to one inside the folder) is refused at once, with
+// what is there and what to do, never waited on. The index is printed all the same.
+TEST_F(SpecialFiles, ALockFileThatIsNoPlainFileIsRefusedAtOnce) {
+    const fs::path data = suite.path() / "Clients";
+    const fs::path lock = data / "Clients.lock";
+    TempFolder outside;
+    testsupport::write_file(outside / "precious", "precious");
+    struct LinkCase {
+        const char* name;
+        std::function<void()> make;
+        const char* told;
+    };
+    std::vector<LinkCase> cases;
+    for (const Kind kind : {Kind::fifo, Kind::device, Kind::socket, Kind::folder}) {
+        if (kind == Kind::device && geteuid() != 0)
+            continue;
+        cases.push_back({name_of(kind), [&lock, kind] { make_special(lock, kind); },
+                         kind == Kind::fifo     ? "is a FIFO"
+                         : kind == Kind::device ? "is a device"
+                         : kind == Kind::socket ? "is a socket"
+                                                : "is a folder"});
+    }
+    cases.push_back({"link out of the folder",
+                     [&] { fs::create_symlink(outside / "precious", lock); },
+                     "is a symbolic link to "});
+    cases.push_back({"link to itself", [&] { fs::create_symlink(lock, lock); },
+                     "is a symbolic link that leads to no file (Too many levels"});
+    for (const LinkCase& c : cases) {
+        fs::remove_all(lock);
+        fs::remove(data / "Clients.index"); // so that the run must write, and lock
+        c.make();
+        const auto run = run_program(TAMREL_AVG, {"clients", data.string()}, PATIENCE);
+        ASSERT_NE(run.status, -1) << c.name << ": blocked or crashed";
+        EXPECT_EQ(run.status, 1) << c.name;
+        EXPECT_NE(run.output.find("\"C1001\""), std::string::npos) << c.name;
+        const std::string told = "cannot lock the client data folder " + data.string() +
+                                 ": the lock file " + lock.string() + " " + c.told;
+        EXPECT_NE(run.errors.find(told), std::string::npos) << c.name << "\n" << run.errors;
+        EXPECT_NE(run.errors.find("; remove it, and the next write makes a plain lock file there"),
+                  std::string::npos)
+            << c.name << "\n"
+            << run.errors;
+        EXPECT_FALSE(fs::exists(data / "Clients.index")) << c.name;
+    }
+    EXPECT_EQ(testsupport::read_file(outside / "precious"), "precious");
+
+    // A link to a plain file inside the folder is the lock file moved within the data: used.
+    fs::remove_all(lock);
+    testsupport::write_file(data / "moved.lock", "");
+    fs::create_symlink("moved.lock", lock);
+    EXPECT_EQ(run_program(TAMREL_AVG, {"clients", data.string()}, PATIENCE).status, 0);
+    EXPECT_TRUE(fs::exists(data / "Clients.index"));
 }
 
 } // namespace

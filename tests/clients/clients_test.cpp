@@ -1,8 +1,11 @@
 #include "clients/clients.hpp"
 
 #include "capture.hpp"
+#include "clients/edict.hpp"
 #include "clients/guid.hpp"
 #include "platform/folderattr.hpp"
+#include "platform/folderlock.hpp"
+#include "platform/names.hpp"
 #include "platform/text.hpp"
 #include "synth/clientbuilder.hpp"
 #include "tempfolder.hpp"
@@ -436,3 +439,80 @@ TEST_F(ClientFolders, AnUnknownGuidIsRetriedAtEveryLoadUntilTheBackFillSucceeds)
     EXPECT_EQ(index_on_disk().at("alex").xguid, guid);
     EXPECT_EQ(ReadClientFile(record.string())->at("client.xguid"), guid);
 }
+
+// While another program holds the lock, one run (a load that scans and writes the index) waits
+// for it once, writes nothing, and names every client it left without a GUID: one line each,
+// never one wait and one message per record.
+TEST_F(ClientFolders, ARunWaitsForTheLockOnceAndNamesWhatItLeftUnwritten) {
+    for (const std::string id : {"amy", "bea", "cid"})
+        add(client(id, "Name"));
+    std::string why;
+    const auto held = platform::FolderLock::take(data.path(), std::chrono::milliseconds(0), why);
+    ASSERT_TRUE(held) << why;
+    StreamCapture cerr(std::cerr);
+    const LoadedIndex loaded = load_client_index(nullptr, settings);
+    EXPECT_FALSE(loaded.all_written);
+    EXPECT_EQ(loaded.index.size(), 3u);
+    EXPECT_EQ(cerr.text(), "cannot lock the client data folder " + settings.DATAPATH +
+                               ": another program kept " +
+                               platform::resolve_path(settings.DATAPATH).string() + " locked\n" +
+                               "not written, as the client data folder " + settings.DATAPATH +
+                               " was not locked: the records of clients amy, bea, cid and the "
+                               "client index\n");
+    for (const std::string id : {"amy", "bea", "cid"}) {
+        EXPECT_EQ(loaded.index.at(id).xguid, "Unknown");
+        EXPECT_FALSE(ReadClientFile(record_of(id).string())->count("client.xguid")) << id;
+        EXPECT_FALSE(fs::exists(data.path() / id / "CLIENT$$")) << id;
+    }
+    EXPECT_FALSE(fs::exists(index_file()));
+}
+
+#ifndef _WIN32
+// A record or index that an administrator moved within the data folder is rewritten where its
+// link leads; one whose link leads out of the folder is never written through, by a scan or by
+// the keyed-config writer.
+TEST_F(ClientFolders, RegistryWritesFollowLinksOnlyWithinTheDataFolder) {
+    TempFolder outside;
+    write_file(outside / "precious", "precious");
+    fs::create_symlink(outside / "precious", index_file());
+    add(client("amy", "Amy"));
+    fs::rename(record_of("amy"), outside / "amy.record");
+    fs::create_symlink(outside / "amy.record", record_of("amy"));
+    const std::string amy_before = *read_file(outside / "amy.record");
+    add(client("bea", "Bea"));
+    fs::create_directory(data.path() / "moved");
+    fs::rename(record_of("bea"), data.path() / "moved" / "bea.record");
+    fs::create_symlink("../moved/bea.record", record_of("bea"));
+
+    StreamCapture cerr(std::cerr);
+    const LoadedIndex loaded = load_client_index(nullptr, settings);
+    EXPECT_FALSE(loaded.all_written);
+    EXPECT_EQ(read_file(outside / "precious"), "precious");
+    EXPECT_EQ(read_file(outside / "amy.record"), amy_before);
+    EXPECT_EQ(loaded.index.at("amy").xguid, "Unknown");
+    const auto bea = ReadClientFile((data.path() / "moved" / "bea.record").string());
+    ASSERT_TRUE(bea && bea->count("client.xguid"));
+    EXPECT_EQ(loaded.index.at("bea").xguid, bea->at("client.xguid"));
+    EXPECT_TRUE(fs::is_symlink(record_of("bea")));
+    const std::string told = cerr.text();
+    const std::string out_of = ", outside " + data.path().string() + "; nothing was written";
+    EXPECT_NE(told.find("cannot write client index " + settings.DATAPATH +
+                        "/Clients.index: it is a symbolic link to " +
+                        fs::canonical(outside / "precious").string() + out_of),
+              std::string::npos)
+        << told;
+    EXPECT_NE(told.find("cannot write client record " + settings.DATAPATH +
+                        "/amy/CLIENT: it is a symbolic link to " +
+                        fs::canonical(outside / "amy.record").string() + out_of),
+              std::string::npos)
+        << told;
+
+    SetEdict(settings);
+    auto amy = ReadClientFile(record_of("amy").string());
+    ASSERT_TRUE(amy);
+    (*amy)["client.fullname"] = "Someone Else";
+    EXPECT_EQ(WriteConfig(*amy), CONFIG_INCOMPLETE);
+    EXPECT_EQ(WriteClientFile(*amy, settings), CLIENT_NOT_WRITTEN);
+    EXPECT_EQ(read_file(outside / "amy.record"), amy_before);
+}
+#endif

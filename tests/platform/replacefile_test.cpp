@@ -9,6 +9,9 @@
 #include <fstream>
 
 #ifndef _WIN32
+#include <fcntl.h>
+#include <functional>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -22,9 +25,9 @@ using testsupport::write_file;
 TEST(ReplaceFile, WritesANewFileAndReplacesAnOldOne) {
     TempFolder folder;
     const fs::path target = folder.path() / "CLIENT";
-    ASSERT_TRUE(replace_file(target, "$$", "one\n", false));
+    ASSERT_TRUE(replace_file(target, "$$", "one\n", false, folder.path()));
     EXPECT_EQ(read_file(target), "one\n");
-    ASSERT_TRUE(replace_file(target, "$$", "two\n", false));
+    ASSERT_TRUE(replace_file(target, "$$", "two\n", false, folder.path()));
     EXPECT_EQ(read_file(target), "two\n");
     EXPECT_FALSE(fs::exists(folder.path() / "CLIENT$$"));
 }
@@ -34,7 +37,7 @@ TEST(ReplaceFile, ATakenTemporaryNameLeavesTheTargetAndTheTakerAlone) {
     const fs::path target = folder.path() / "CLIENT";
     write_file(target, "old");
     fs::create_directory(folder.path() / "CLIENT$$");
-    const auto done = replace_file(target, "$$", "new", false);
+    const auto done = replace_file(target, "$$", "new", false, folder.path());
     EXPECT_FALSE(done);
     EXPECT_NE(done.reason.find("CLIENT$$"), std::string::npos) << done.reason;
     EXPECT_EQ(read_file(target), "old");
@@ -55,10 +58,10 @@ class Replacing : public ::testing::Test {
     // Replaces the target while the test holds it open: what this system does then.
     void replace_while_held_open() {
 #ifdef _WIN32
-        EXPECT_FALSE(replace_file(target, "$$", "new\n", false));
+        EXPECT_FALSE(replace_file(target, "$$", "new\n", false, folder.path()));
         EXPECT_EQ(read_file(target), "old\n");
 #else
-        EXPECT_TRUE(replace_file(target, "$$", "new\n", false));
+        EXPECT_TRUE(replace_file(target, "$$", "new\n", false, folder.path()));
         EXPECT_EQ(read_file(target), "new\n");
 #endif
         EXPECT_FALSE(fs::exists(temp));
@@ -70,7 +73,7 @@ class Replacing : public ::testing::Test {
 };
 
 TEST_F(Replacing, TextEndsItsLinesAsTheSystemDoes) {
-    EXPECT_TRUE(replace_file(target, "$$", "\n[client]\nclientid=a\n", true));
+    EXPECT_TRUE(replace_file(target, "$$", "\n[client]\nclientid=a\n", true, folder.path()));
 #ifdef _WIN32
     EXPECT_EQ(read_file(target), "\r\n[client]\r\nclientid=a\r\n");
 #else
@@ -116,7 +119,7 @@ TEST(ReplaceFile, KeepsThePermissionBits) {
     for (const unsigned mode : {0600u, 0640u, 0664u, 0750u}) {
         write_file(target, "old");
         ASSERT_EQ(::chmod(target.c_str(), mode), 0);
-        ASSERT_TRUE(replace_file(target, "$$", "new", true));
+        ASSERT_TRUE(replace_file(target, "$$", "new", true, folder.path()));
         EXPECT_EQ(mode_of(target), mode) << std::oct << mode;
         EXPECT_EQ(read_file(target), "new");
     }
@@ -129,7 +132,7 @@ TEST(ReplaceFile, KeepsTheOwnerWhereTheProcessMayGiveIt) {
     const fs::path target = folder.path() / "CLIENT";
     write_file(target, "old");
     ASSERT_EQ(::chown(target.c_str(), 65534, 65534), 0);
-    ASSERT_TRUE(replace_file(target, "$$", "new", true));
+    ASSERT_TRUE(replace_file(target, "$$", "new", true, folder.path()));
     struct stat info {};
     ::stat(target.c_str(), &info);
     EXPECT_EQ(info.st_uid, 65534u);
@@ -143,7 +146,7 @@ TEST(ReplaceFile, LeavesAReadOnlyFileAsItIsAndSaysWhy) {
     const fs::path target = folder.path() / "CLIENT";
     write_file(target, "old");
     ASSERT_EQ(::chmod(target.c_str(), 0444), 0);
-    const auto done = replace_file(target, "$$", "new", true);
+    const auto done = replace_file(target, "$$", "new", true, folder.path());
     EXPECT_FALSE(done);
     EXPECT_EQ(done.reason, "Permission denied");
     EXPECT_EQ(read_file(target), "old");
@@ -158,7 +161,7 @@ TEST(ReplaceFile, ALinkIsFollowedAndStaysALink) {
     const fs::path link = folder.path() / "CLIENT";
     write_file(real, "old");
     fs::create_symlink(real, link);
-    ASSERT_TRUE(replace_file(link, "$$", "new", true));
+    ASSERT_TRUE(replace_file(link, "$$", "new", true, folder.path()));
     EXPECT_TRUE(fs::is_symlink(link));
     EXPECT_EQ(read_file(real), "new");
     EXPECT_FALSE(fs::exists(folder.path() / "CLIENT$$"));
@@ -167,17 +170,96 @@ TEST(ReplaceFile, ALinkIsFollowedAndStaysALink) {
     // Where the link leads to no file, nothing there is replaced.
     fs::remove(real);
     ASSERT_EQ(::mkfifo(real.c_str(), 0600), 0);
-    EXPECT_EQ(replace_file(link, "$$", "newer", true).reason, "not a regular file");
+    EXPECT_EQ(replace_file(link, "$$", "newer", true, folder.path()).reason, "not a regular file");
     EXPECT_TRUE(fs::is_fifo(real));
     fs::remove(real);
     fs::create_directory(real);
-    EXPECT_EQ(replace_file(link, "$$", "newer", true).reason, "not a regular file");
+    EXPECT_EQ(replace_file(link, "$$", "newer", true, folder.path()).reason, "not a regular file");
     EXPECT_TRUE(fs::is_directory(real));
     fs::remove(real);
-    const auto dangling = replace_file(link, "$$", "newer", true);
+    const auto dangling = replace_file(link, "$$", "newer", true, folder.path());
     EXPECT_FALSE(dangling);
     EXPECT_FALSE(dangling.reason.empty());
     EXPECT_FALSE(fs::exists(real)) << "nothing is made where a dangling link leads";
+}
+
+// Whoever may write into a shared folder may plant a link there to someone else's file: a link
+// that leads out of the folder is never written through, one within it is, wherever either is
+// named from.
+TEST(ReplaceFile, ALinkIsFollowedOnlyWithinTheFolder) {
+    TempFolder data, outside;
+    write_file(outside / "precious", "precious");
+    for (const std::string& target :
+         {outside / "precious", "../" + outside.path().filename().string() + "/precious"}) {
+        const fs::path link = data.path() / "Clients.index";
+        fs::remove(link);
+        fs::create_symlink(target, link);
+        const auto done = replace_file(link, "WORK", "index", false, data.path());
+        EXPECT_FALSE(done) << target;
+        EXPECT_EQ(done.reason, "it is a symbolic link to " +
+                                   fs::canonical(outside / "precious").string() + ", outside " +
+                                   data.path().string() + "; nothing was written through it");
+        EXPECT_TRUE(fs::is_symlink(link));
+        EXPECT_EQ(read_file(outside / "precious"), "precious");
+        EXPECT_FALSE(fs::exists(data.path() / "Clients.indexWORK"));
+        EXPECT_FALSE(fs::exists(outside.path() / "preciousWORK"));
+    }
+
+    // The folder named through a link of its own is the same folder once both are resolved.
+    write_file(data.path() / "real", "old");
+    fs::create_symlink("real", data.path() / "moved");
+    fs::create_directory_symlink(data.path(), outside.path() / "datalink");
+    const fs::path through = outside.path() / "datalink";
+    ASSERT_TRUE(replace_file(through / "moved", "$$", "new", false, through));
+    EXPECT_EQ(read_file(data.path() / "real"), "new");
+    EXPECT_TRUE(fs::is_symlink(data.path() / "moved"));
+}
+
+// Anything but a plain file, or a link to one inside the folder, in the lock file's place is
+// refused at once, saying what is there and what to do; a FIFO never keeps the taker waiting.
+TEST(FolderLock, ALockFileThatIsNoPlainFileIsRefusedAtOnce) {
+    TempFolder folder, outside;
+    const fs::path lock = folder.path() / platform::LOCK_FILE_NAME;
+    write_file(outside / "precious", "precious");
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+        std::string told;
+    };
+    const Case cases[] = {
+        {"FIFO", [&] { ASSERT_EQ(::mkfifo(lock.c_str(), 0600), 0); }, "is a FIFO"},
+        {"folder", [&] { fs::create_directory(lock); }, "is a folder"},
+        {"link out", [&] { fs::create_symlink(outside / "precious", lock); },
+         "is a symbolic link to " + fs::canonical(outside / "precious").string() + ", outside " +
+             folder.path().string()},
+        {"loop", [&] { fs::create_symlink(lock, lock); },
+         "is a symbolic link that leads to no file (Too many levels of symbolic links)"},
+        {"dangling", [&] { fs::create_symlink(folder / "gone", lock); },
+         "is a symbolic link that leads to no file (No such file or directory)"},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(lock);
+        c.make();
+        std::string why;
+        EXPECT_FALSE(platform::FolderLock::take(folder.path(), std::chrono::milliseconds(0), why))
+            << c.name;
+        EXPECT_EQ(why, "the lock file " + lock.string() + " " + c.told +
+                           "; remove it, and the next write makes a plain lock file there")
+            << c.name;
+    }
+    EXPECT_EQ(read_file(outside / "precious"), "precious");
+    EXPECT_FALSE(fs::exists(folder / "gone"));
+
+    // A link to a plain file inside the folder: that file is the one locked.
+    fs::remove_all(lock);
+    write_file(folder / "moved.lock", "");
+    fs::create_symlink("moved.lock", lock);
+    std::string why;
+    const auto held = platform::FolderLock::take(folder.path(), std::chrono::milliseconds(0), why);
+    ASSERT_TRUE(held) << why;
+    const int other = ::open((folder / "moved.lock").c_str(), O_RDONLY);
+    EXPECT_NE(::flock(other, LOCK_EX | LOCK_NB), 0);
+    ::close(other);
 }
 
 #endif

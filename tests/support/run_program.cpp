@@ -10,6 +10,11 @@ namespace testsupport {
 
 ProgramRun run_program(const std::string& program, const std::vector<std::string>& args,
                        unsigned seconds) {
+    return run_program(program, args, seconds, [] {});
+}
+
+ProgramRun run_program(const std::string& program, const std::vector<std::string>& args,
+                       unsigned seconds, const std::function<void()>& in_child) {
     TempFolder scratch;
     const std::string out = scratch / "out", err = scratch / "err";
     ProgramRun run;
@@ -27,6 +32,7 @@ ProgramRun run_program(const std::string& program, const std::vector<std::string
         argv.push_back(nullptr);
         if (seconds != 0)
             alarm(seconds); // kept across exec: SIGALRM ends the program
+        in_child();
         execv(program.c_str(), argv.data());
         _exit(127);
     }

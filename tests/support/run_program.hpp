@@ -1,6 +1,7 @@
 // Runs one of the project's programs as a user would, for end-to-end tests.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,5 +17,10 @@ struct ProgramRun {
 // program still running after that long is ended (status -1), so a hang fails its test quickly.
 ProgramRun run_program(const std::string& program, const std::vector<std::string>& args = {},
                        unsigned seconds = 0);
+
+// The same, with `in_child` run in the new process just before the program starts, where it may
+// set limits, change the user or point a standard stream elsewhere.
+ProgramRun run_program(const std::string& program, const std::vector<std::string>& args,
+                       unsigned seconds, const std::function<void()>& in_child);
 
 } // namespace testsupport

@@ -2,10 +2,13 @@
 #include "gui/app/mainloop.hpp"
 #include "gui/app/mainwindow.hpp"
 #include "gui/widgets/debugwin.hpp"
+#include "platform/process.hpp"
 
 #include <QApplication>
 
 int main(int argc, char** argv) {
+    // A record rewrite stopped by the file-size limit removes its temporary file and says why.
+    platform::fail_writes_past_size_limit();
     QApplication application(argc, argv);
     // Diagnostics of every part of the program go to the debug window from here on.
     ui::Take_all();

@@ -7,6 +7,7 @@
 #include "gui/clients/create_dialog.hpp"
 #include "gui/clients/layout_dialog.hpp"
 #include "gui/widgets/latin1.hpp"
+#include "platform/process.hpp"
 #include "platform/suiteroot.hpp"
 #include "suite/settings.hpp"
 
@@ -69,6 +70,7 @@ std::vector<std::pair<QString, Action>> actions(app::MainWindow& root,
 } // namespace
 
 int main(int argc, char** argv) {
+    platform::fail_writes_past_size_limit();
     QApplication application(argc, argv);
     const auto settings = suite::get_env();
     if (!settings) {

@@ -1,5 +1,7 @@
 #include "gui/widgets/debugwin.hpp"
 
+#include "clients/clients.hpp"
+#include "synth/clientbuilder.hpp"
 #include "tempfolder.hpp"
 
 #include <QPlainTextEdit>
@@ -209,4 +211,33 @@ TEST_F(DebugWinTest, TheReplacedStreamGetsNothingUntilItIsPutBack) {
     std::cout << "plain\n";
     EXPECT_EQ(earlier.str(), "plain\n");
     std::cout.rdbuf(original);
+}
+
+// A message of the client registry is one entry of the error log, whole, not one entry per
+// piece it was put together from; here those of a run whose lock file is a link to nowhere.
+TEST_F(DebugWinTest, ARegistryMessageIsOneEntryOfTheErrorLog) {
+#ifdef _WIN32
+    GTEST_SKIP() << "a link is not made this simply on Windows";
+#else
+    TempFolder data;
+    ASSERT_TRUE(synth::write_client_folder(data.path(), synth::client("alex", "Alex")));
+    const std::filesystem::path lock = data.path() / "Clients.lock";
+    std::filesystem::create_symlink(lock, lock);
+    suite::FolderSettings settings;
+    settings.DATAPATH = data.path().string();
+    EXPECT_FALSE(clients::load_client_index(nullptr, settings).all_written);
+    // The scan tells of the link as of any name that leads to no client folder.
+    const std::vector<std::string> expected = {
+        "client folder " + lock.string() +
+            " skipped: its link leads to no folder: Too many levels of symbolic links",
+        "cannot lock the client data folder " + settings.DATAPATH + ": the lock file " +
+            lock.string() +
+            " is a symbolic link that leads to no file (Too many levels of symbolic links); "
+            "remove it, and the next write makes a plain lock file there",
+        "not written, as the client data folder " + settings.DATAPATH +
+            " was not locked: the record of client alex and the client index",
+    };
+    EXPECT_EQ(logged(), expected);
+    EXPECT_EQ(window_text(), "*" + expected[0] + "\n*" + expected[1] + "\n*" + expected[2] + "\n");
+#endif
 }
