@@ -239,6 +239,8 @@ TEST(MakeRawPartial, RefusesBeforeWritingAnything) {
     auto too_many = built.bytes;
     synth::poke_u16(too_many, 116, 17);
     auto short_streams = recording(110, 2, 1000, 300);
+    // The summary files go up to version 118; recordings stop at 110.
+    const auto format118 = build_raw(recording(118, 2, 1000, 300)).bytes;
     short_streams.streams[2].resize(900);
     struct Case {
         std::string what, bytes;
@@ -276,6 +278,7 @@ TEST(MakeRawPartial, RefusesBeforeWritingAnything) {
          "ends inside its extra header or descriptor slots"},
         {"cut in the header", built.bytes.substr(0, 269), 0, 9, rawfile::WRITE_BAD_HEADER},
         {"not RAWD", "XXXX" + built.bytes.substr(4), 0, 9, rawfile::WRITE_NOT_RAWD},
+        {"format 118", format118, 0, 9, rawfile::WRITE_BAD_FORMAT},
     };
     for (const Case& c : cases) {
         TempFolder folder;
