@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 namespace fs = std::filesystem;
+using testsupport::names_in;
 using testsupport::read_file;
 using testsupport::run_program;
 
@@ -41,14 +42,6 @@ nlohmann::json raw_info(const std::string& path) {
     const auto info = run_program(TAMREL_AVG, {"raw-info", path});
     EXPECT_EQ(info.status, 0) << info.errors;
     return nlohmann::json::parse(info.output);
-}
-
-std::vector<std::string> names_in(const fs::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 } // namespace

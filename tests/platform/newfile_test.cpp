@@ -3,27 +3,15 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 namespace fs = std::filesystem;
 using platform::PendingFile;
+using testsupport::names_in;
 using testsupport::read_file;
 using testsupport::TempFolder;
-
-namespace {
-
-std::vector<std::string> names_in(const fs::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-} // namespace
 
 TEST(PendingFile, AppearsUnderItsNameOnlyWhenFinished) {
     TempFolder folder;

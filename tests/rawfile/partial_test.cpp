@@ -20,6 +20,7 @@
 
 using synth::build_raw;
 using synth::RawContent;
+using testsupport::names_in;
 using testsupport::read_file;
 using testsupport::TempFolder;
 
@@ -78,15 +79,6 @@ std::string records_text(std::istream& in) {
         text += std::to_string(r.length) + " " + std::to_string(r.action) + " " +
                 std::to_string(r.time) + " " + r.payload + "|";
     return text;
-}
-
-// The names of the files in `folder`.
-std::vector<std::string> names_in(const fs::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 // Checks the copy at `newpath` of `oldpath` against the range first..last.

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace testsupport {
 
@@ -68,5 +69,8 @@ void write_file(const std::filesystem::path& file, const std::string& bytes);
 
 // The whole content of `file`, or nothing when it cannot be read.
 std::optional<std::string> read_file(const std::filesystem::path& file);
+
+// The names of the entries of `folder`, in byte order: what a run left behind there.
+std::vector<std::string> names_in(const std::filesystem::path& folder);
 
 } // namespace testsupport
