@@ -86,14 +86,19 @@ set(CPACK_PACKAGE_CONTACT ${TAMREL_PACKAGE_CONTACT})
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
     "recompute theta/beta averages of EEG neurofeedback training sessions")
-set(CPACK_PACKAGE_DESCRIPTION "\
-recompute-averages recomputes, for every training period of a neurofeedback training session, \
-the mean theta and beta amplitudes and their squared ratio from the session's raw recording \
-(.RAW) and summary (.SUM), leaving out artifact frames. Pick a client, tick recordings, and it \
-shows the report, saves it as a text file and draws the ratio's trend across sessions. \
-Recordings and summaries are only ever read.\n\
-tamrel-avg is a command line over the same core for batch work and scripting (reports, CSV, \
-file information as JSON); tamrel-demo writes a demo suite to try them on.")
+# Debian shows the description as it is wrapped here; an empty line starts a paragraph.
+set(CPACK_PACKAGE_DESCRIPTION [[
+recompute-averages recomputes, for every training period of a neurofeedback
+training session, the mean theta and beta amplitudes and their squared ratio
+from the session's raw recording (.RAW) and summary (.SUM), leaving out
+artifact frames. Pick a client and tick recordings: it shows the report,
+saves it as a text file and draws the ratio's trend across the sessions.
+Recordings and summaries are only ever read.
+
+tamrel-avg is a command line over the same core, for batch work and
+scripting (reports, CSV rows, the files' contents as JSON); tamrel-demo
+writes a demo suite to try them on.
+]])
 set(CPACK_STRIP_FILES ON)
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 
