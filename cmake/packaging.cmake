@@ -111,7 +111,14 @@ if(WIN32)
     set(CPACK_PACKAGE_FILE_NAME ${tamrel_file_name})
     set(CPACK_PACKAGE_INSTALL_DIRECTORY recompute-averages)
     set(CPACK_PACKAGE_INSTALL_REGISTRY_KEY recompute-averages)
-    set(CPACK_NSIS_PACKAGE_NAME "Recompute averages ${PROJECT_VERSION}")
+    # A 64-bit installer for 64-bit programs: into the 64-bit "Program Files" and registry, and
+    # it runs where only 64-bit programs can (Debian's wine64 in CI). CPack splits makensis'
+    # arguments at blanks, so the directive goes into the script, after its general settings;
+    # scripts/test-package fails on an installer that is not 64-bit.
+    set(CPACK_NSIS_DEFINES "Target amd64-unicode")
+    set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES64")
+    # Also the name of the Start-menu folder.
+    set(CPACK_NSIS_PACKAGE_NAME "Recompute averages")
     set(CPACK_NSIS_DISPLAY_NAME "Recompute averages ${PROJECT_VERSION}")
     set(CPACK_NSIS_CONTACT ${TAMREL_PACKAGE_CONTACT})
     set(CPACK_NSIS_EXECUTABLES_DIRECTORY ${CMAKE_INSTALL_BINDIR})
