@@ -18,7 +18,8 @@ set(packaging ${PROJECT_SOURCE_DIR}/packaging)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${packaging}/THIRD-PARTY-NOTICES.txt
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
 if(WIN32)
-    install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME LICENSE.txt)
+    install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR}
+            RENAME LICENSE.txt)
     # The Qt libraries that come with the GUI programs are under the LGPL, which is the GPL with
     # added permissions: both texts go with them.
     if(tamrel_gui_built)
@@ -136,14 +137,18 @@ else()
     set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
     # dpkg-shlibdeps sees only linked libraries: the ZIP library is loaded when the first archive
     # is read (src/platform/zipreader.cpp), so its package is named here, by the soname loaded.
-    execute_process(COMMAND dpkg-query -S "*/${TAMREL_ZIP_LIBRARY}"
-        OUTPUT_VARIABLE zip_owner RESULT_VARIABLE zip_owner_status ERROR_QUIET)
-    string(REGEX MATCH "^[^:,]+" zip_package "${zip_owner}")
-    if(NOT zip_owner_status EQUAL 0 OR NOT zip_package)
-        message(WARNING "no Debian package holds ${TAMREL_ZIP_LIBRARY}; "
-            "a Debian package made here would not depend on it")
-    else()
-        set(CPACK_DEBIAN_PACKAGE_DEPENDS ${zip_package})
+    # Without dpkg (not a Debian system) there is no Debian package to make.
+    find_program(DPKG_QUERY dpkg-query)
+    if(DPKG_QUERY)
+        execute_process(COMMAND ${DPKG_QUERY} -S "*/${TAMREL_ZIP_LIBRARY}"
+            OUTPUT_VARIABLE zip_owner RESULT_VARIABLE zip_owner_status ERROR_QUIET)
+        string(REGEX MATCH "^[^:,]+" zip_package "${zip_owner}")
+        if(NOT zip_owner_status EQUAL 0 OR NOT zip_package)
+            message(WARNING "no Debian package holds ${TAMREL_ZIP_LIBRARY}; "
+                "a Debian package made here would not depend on it")
+        else()
+            set(CPACK_DEBIAN_PACKAGE_DEPENDS ${zip_package})
+        endif()
     endif()
 endif()
 
