@@ -5,17 +5,12 @@
 #pragma once
 
 #include "app/loop.hpp"
+#include "gui/chart/chartview.hpp"
 #include "trend/trend.hpp"
 
-#include <QChart>
-#include <QChartView>
 #include <QDialog>
 #include <QImage>
 #include <QLabel>
-#include <QXYSeries>
-
-#include <string>
-#include <vector>
 
 namespace app {
 
@@ -30,29 +25,21 @@ class TrendWindow : public QDialog {
   public:
     TrendWindow(QWidget* parent, trend::Course course, PictureSave save_picture);
 
-    QChart* tbr_chart() const { return tbr_chart_; }
-    QChart* amplitude_chart() const { return amplitude_chart_; }
+    const chart::Chart& tbr_chart() const { return tbr_view_->chart(); }
+    const chart::Chart& amplitude_chart() const { return amplitude_view_->chart(); }
 
     // What the window would save: the picture area at PICTURE_WIDTH pixels or more.
     QImage picture() const;
 
   private:
-    void build_tbr_chart();
-    void build_amplitude_chart();
-    bool eventFilter(QObject* watched, QEvent* event) override;
-    void show_hover(QChartView* view, const QPointF& mouse);
     void save();
 
     trend::Course course_;
     PictureSave save_picture_;
     QWidget* picture_area_ = nullptr;
-    QChart* tbr_chart_ = nullptr;
-    QChart* amplitude_chart_ = nullptr;
+    chart::ChartView* tbr_view_ = nullptr;
+    chart::ChartView* amplitude_view_ = nullptr;
     QLabel* saved_ = nullptr;
-    // The series whose points tell their period when hovered; point i of each is period i of
-    // the course, counted over its sessions in order, as are the texts.
-    std::vector<QXYSeries*> hoverable_;
-    std::vector<std::string> hover_texts_;
 };
 
 } // namespace app

@@ -162,7 +162,10 @@ TEST_F(QtLoopTest, ChosenClientWhoseFolderIsGoneIsToldAndTheListShowsAgain) {
     bool listed_again = false;
     when_shown<clients::SelectClientWindow>([&](clients::SelectClientWindow& window) {
         fs::remove_all(data.path() / "carol");
+#ifndef _WIN32
+        // Where the file system has them, a link that leads nowhere takes the folder's place.
         fs::create_directory_symlink(data.path() / "nowhere", data.path() / "carol");
+#endif
         when_shown<QMessageBox>([&](QMessageBox& box) {
             title = box.windowTitle();
             told = box.text();

@@ -9,12 +9,9 @@
 #include "tempfolder.hpp"
 
 #include <QApplication>
-#include <QAreaSeries>
-#include <QChartView>
 #include <QHelpEvent>
 #include <QImage>
 #include <QLabel>
-#include <QLineSeries>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
@@ -73,30 +70,25 @@ void write_session(const fs::path& folder, const std::string& name, std::uint32_
     testsupport::write_file(folder / (name + ".SUM"), sum.bytes());
 }
 
-QList<QPointF> points_of(QChart* chart, const QString& name) {
-    for (QAbstractSeries* series : chart->series())
-        if (series->name() == name) {
-            if (auto* area = qobject_cast<QAreaSeries*>(series))
-                return area->upperSeries()->points();
-            return static_cast<QXYSeries*>(series)->points();
-        }
+const chart::Series* series_of(const chart::Chart& chart, const QString& name) {
+    for (const chart::Series& series : chart.series)
+        if (series.name == name)
+            return &series;
     ADD_FAILURE() << "no series " << name.toStdString();
-    return {};
-}
-
-QXYSeries* series_of(QChart* chart, const QString& name) {
-    for (QAbstractSeries* series : chart->series())
-        if (series->name() == name)
-            return static_cast<QXYSeries*>(series);
     return nullptr;
 }
 
-// The mouse moved over a chart, as the window system tells the chart's viewport. (Offscreen,
+QList<QPointF> points_of(const chart::Chart& chart, const QString& name) {
+    const chart::Series* series = series_of(chart, name);
+    return series ? series->points : QList<QPointF>();
+}
+
+// The mouse moved over a chart, as the window system tells the chart's widget. (Offscreen,
 // QTest's moves go to whichever window lies first under the point, not always this one.)
-void move_mouse(QChartView* view, const QPoint& to) {
-    QMouseEvent move(QEvent::MouseMove, to, view->viewport()->mapToGlobal(to), Qt::NoButton,
-                     Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(view->viewport(), &move);
+void move_mouse(chart::ChartView* view, const QPoint& to) {
+    QMouseEvent move(QEvent::MouseMove, to, view->mapToGlobal(to), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(view, &move);
 }
 
 class TrendChart : public ::testing::Test {
@@ -147,7 +139,7 @@ TEST_F(TrendChart, SeriesHoldTheEnginesFiguresInDateOrder) {
     ASSERT_EQ(s1.size(), 2u);
     ASSERT_EQ(s3[0].artifacts, 256);
     with_trend_window([&](QDialog&, app::TrendWindow& window) {
-        QChart* tbr = window.tbr_chart();
+        const chart::Chart& tbr = window.tbr_chart();
         EXPECT_EQ(
             points_of(tbr, "TBR per period"),
             (QList<QPointF>{{0, s3[0].TBR}, {0.7, s1[0].TBR}, {1.3, s1[1].TBR}, {2, s2[0].TBR}}));
@@ -163,7 +155,7 @@ TEST_F(TrendChart, SeriesHoldTheEnginesFiguresInDateOrder) {
         EXPECT_NEAR(fit[1].y() - fit[0].y(), 2 * slope, 1e-12);
         EXPECT_NEAR(fit[0].y(), (s3[0].TBR + mean1 + s2[0].TBR) / 3 - slope, 1e-12);
 
-        QChart* amplitudes = window.amplitude_chart();
+        const chart::Chart& amplitudes = window.amplitude_chart();
         EXPECT_EQ(points_of(amplitudes, "T (theta)"),
                   (QList<QPointF>{{0, s3[0].T}, {0.7, s1[0].T}, {1.3, s1[1].T}, {2, s2[0].T}}));
         EXPECT_EQ(points_of(amplitudes, "B (beta)")[3], QPointF(2, s2[0].B));
@@ -192,19 +184,17 @@ TEST_F(TrendChart, HoveringAPointShowsItsPeriod) {
         const std::string expected = "2026-09-14 10:00   S1.RAW   period 2\n" +
                                      std::string(figures) + "artifacts 0.0% (0 of " +
                                      std::to_string(p.samp) + " frames)";
-        const auto views = window.findChildren<QChartView*>();
+        const auto views = window.findChildren<chart::ChartView*>();
         ASSERT_EQ(views.size(), 2);
         // The TBR point in the upper chart, and the beta point of the same period in the lower.
         for (auto [view, name, y] : {std::tuple{views[0], "TBR per period", p.TBR},
                                      std::tuple{views[1], "B (beta)", p.B}}) {
-            QChart* chart = view->chart();
-            const QPointF at = chart->mapToPosition(QPointF(1.3, y), series_of(chart, name));
-            const QPoint place = view->mapFromScene(chart->mapToScene(at));
+            const QPoint place = view->position(QPointF(1.3, y), chart::Side::left).toPoint();
             move_mouse(view, place + QPoint(3, -2));
             EXPECT_TRUE(QTest::qWaitFor([] { return QToolTip::isVisible(); }, 2000)) << name;
             // The tool-tip event of a mouse at rest must not take the text away.
-            QHelpEvent rest(QEvent::ToolTip, place, view->viewport()->mapToGlobal(place));
-            QApplication::sendEvent(view->viewport(), &rest);
+            QHelpEvent rest(QEvent::ToolTip, place, view->mapToGlobal(place));
+            QApplication::sendEvent(view, &rest);
             QTest::qWait(500);
             EXPECT_TRUE(QToolTip::isVisible()) << name;
             EXPECT_EQ(QToolTip::text().toStdString(), expected) << name;
@@ -238,12 +228,34 @@ TEST_F(TrendChart, PicturesAreNumberedWideAndAFailureIsTold) {
             box.accept();
         });
         button(window, SAVE_PICTURE)->click();
+#ifdef _WIN32
+        const int reason = ENOENT; // Windows finds no such path, it does not say "not a folder"
+#else
+        const int reason = ENOTDIR;
+#endif
         EXPECT_EQ(told.toStdString(), "The picture could not be saved as " + export_folder() +
-                                          "/alex_00_trend.png:\n" + std::strerror(ENOTDIR));
+                                          "/alex_00_trend.png:\n" + std::strerror(reason));
         EXPECT_TRUE(window.isVisible());
         EXPECT_TRUE(dialog.isVisible());
     });
     EXPECT_EQ(fs::file_size(export_folder()), 0u);
+}
+
+TEST_F(TrendChart, ThePictureShowsTheWindowsDrawing) {
+    with_trend_window([&](QDialog&, app::TrendWindow& window) {
+        const QImage picture = window.picture();
+        auto* view = window.findChildren<chart::ChartView*>().at(0);
+        QWidget* area = view->parentWidget();
+        const double scale = static_cast<double>(picture.width()) / area->width();
+        ASSERT_GT(scale, 1.0);
+        // S1's second period, where the window draws it, scaled up to the picture's width.
+        const double tbr = files[0].periods[1].TBR;
+        const QPointF place =
+            view->mapTo(area, view->position(QPointF(1.3, tbr), chart::Side::left)) * scale;
+        const chart::Series* periods = series_of(window.tbr_chart(), "TBR per period");
+        ASSERT_NE(periods, nullptr);
+        EXPECT_EQ(picture.pixelColor(place.toPoint()), periods->colour);
+    });
 }
 
 TEST_F(TrendChart, FitsTheScreenResizesAndClosesAlone) {
@@ -252,7 +264,7 @@ TEST_F(TrendChart, FitsTheScreenResizesAndClosesAlone) {
         EXPECT_LE(window.frameGeometry().height(), 768);
         EXPECT_LE(window.minimumSizeHint().width(), 1024);
         EXPECT_LE(window.minimumSizeHint().height(), 768 - 48);
-        auto* view = window.findChildren<QChartView*>().at(0);
+        auto* view = window.findChildren<chart::ChartView*>().at(0);
         const QSize before = view->size();
         window.resize(window.width() - 100, window.height() - 100);
         EXPECT_TRUE(QTest::qWaitFor([&] { return view->size().width() < before.width(); }));

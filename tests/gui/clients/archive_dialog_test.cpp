@@ -58,10 +58,9 @@ TEST_F(ArchiveDialogTest, EndingsWithoutAChoiceGiveNothing) {
 }
 
 TEST(ArchiveDialog, SettingsWithoutAnArchivesFolderUseTheSuites) {
-    testsupport::TempFolder suite;
-    testsupport::ScopedEnv root_folder("TAMREL_ROOT", suite.path().string());
+    testsupport::SuiteRootFolder suite;
     std::filesystem::create_directory(suite.path() / "archives");
-    synth::write_zip(suite / "archives/kim.zip",
+    synth::write_zip((suite.path() / "archives/kim.zip").string(),
                      {{"kim/CLIENT", "[client]\nclientid = kim\nfullname = Kim\n"}});
     app::MainWindow root;
     const suite::FolderSettings without_archives;

@@ -18,6 +18,19 @@ using testsupport::TempFolder;
 
 namespace {
 
+// A log's text with LF line ends: the logs are text files, whose lines end with CR LF on Windows.
+std::string log_text(const std::filesystem::path& file) {
+    std::string text = read_file(file).value_or("");
+#ifdef _WIN32
+    std::string lf;
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n'))
+            lf += text[i];
+    text = lf;
+#endif
+    return text;
+}
+
 // Both streams captured, the error log under a scratch suite root, the working folder scratch
 // too (for "DBLOG.txt"); all put back afterwards.
 class DebugWinTest : public ::testing::Test {
@@ -43,7 +56,7 @@ class DebugWinTest : public ::testing::Test {
 
     // The texts of the error log's records, in order.
     std::vector<std::string> logged() const {
-        const std::string log = read_file(root_.path() / "ERRORLOG.txt").value_or("");
+        const std::string log = log_text(root_.path() / "ERRORLOG.txt");
         static const std::regex record(
             "\n\n\\*{22}\n[A-Z][a-z]{2} [A-Z][a-z]{2} [ 1-3][0-9] \\d\\d:\\d\\d:\\d\\d \\d{4} - "
             "([^\n]*) -\n([^]*?)\n(?=\n\n\\*{22}\n|$)");
@@ -53,9 +66,9 @@ class DebugWinTest : public ::testing::Test {
         return texts;
     }
 
-    TempFolder root_;
+    // The error log goes under the suite root, found as a user's program finds it.
+    testsupport::SuiteRootFolder root_;
     TempFolder work_;
-    ScopedEnv env_{"TAMREL_ROOT", root_.path().string()};
     std::filesystem::path old_cwd_;
 };
 
@@ -106,7 +119,7 @@ TEST_F(DebugWinTest, RecordLayout) {
               "\n\n**********************\nTue Dec 15 04:37:41 2026 -  -\ntext\n");
     ui::Dbg_version("1.7");
     std::cerr << "oops" << std::endl;
-    const std::string log = read_file(root_.path() / "ERRORLOG.txt").value_or("");
+    const std::string log = log_text(root_.path() / "ERRORLOG.txt");
     EXPECT_TRUE(std::regex_match(log, std::regex("\n\n\\*{22}\n.{24} - 1\\.7 -\noops\n"))) << log;
 }
 
@@ -151,12 +164,12 @@ TEST_F(DebugWinTest, SaveToFileAppendsTheTextToDblogAndEmptiesTheWindow) {
     ASSERT_NE(save, nullptr);
     QTest::mouseClick(save, Qt::LeftButton);
     EXPECT_EQ(window_text(), "");
-    const std::string dblog = read_file(work_.path() / "DBLOG.txt").value_or("");
+    const std::string dblog = log_text(work_.path() / "DBLOG.txt");
     EXPECT_TRUE(std::regex_match(dblog, std::regex("\n\n\\*{22}\n.{24} -  -\n\\*line one\n\n")))
         << dblog;
 
     QTest::mouseClick(save, Qt::LeftButton);
-    EXPECT_EQ(read_file(work_.path() / "DBLOG.txt"), dblog) << "an empty window saves nothing";
+    EXPECT_EQ(log_text(work_.path() / "DBLOG.txt"), dblog) << "an empty window saves nothing";
 }
 
 TEST_F(DebugWinTest, AnErrorLogThatCannotBeWrittenLosesNothingFromTheWindow) {
