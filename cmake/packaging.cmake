@@ -21,9 +21,11 @@ if(WIN32)
     install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR}
             RENAME LICENSE.txt)
     # The Qt libraries that come with the GUI programs are under the LGPL, which is the GPL with
-    # added permissions: both texts go with them.
+    # added permissions, and the GCC run-time DLLs Qt loads are under the GPL with the GCC Runtime
+    # Library Exception: their texts go with them.
     if(tamrel_gui_built)
         install(FILES ${packaging}/licenses/LGPL-3.txt ${packaging}/licenses/GPL-3.txt
+                      ${packaging}/licenses/GCC-RLE-3.1.txt
                 DESTINATION ${CMAKE_INSTALL_DOCDIR}/licenses)
     endif()
 else()
