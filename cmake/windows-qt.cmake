@@ -54,9 +54,11 @@ set(TAMREL_WINDOWS_PLUGINS
 # FOLDER, where they are built, and install rules for the same files beside the installed programs.
 function(tamrel_deploy_windows_runtime folder)
     set(copies)
+    set(installed)
     foreach(dll ${TAMREL_WINDOWS_DLLS})
         get_filename_component(name ${dll} NAME)
         list(APPEND copies ${folder}/${name})
+        list(APPEND installed ${CMAKE_INSTALL_BINDIR}/${name})
         add_custom_command(OUTPUT ${folder}/${name}
             COMMAND ${CMAKE_COMMAND} -E copy_if_different ${dll} ${folder}/${name}
             DEPENDS ${dll})
@@ -71,7 +73,18 @@ function(tamrel_deploy_windows_runtime folder)
             DEPENDS ${TAMREL_WINDOWS_QT}/plugins/${plugin})
         install(FILES ${TAMREL_WINDOWS_QT}/plugins/${plugin}
             DESTINATION ${CMAKE_INSTALL_BINDIR}/${subfolder})
+        list(APPEND installed ${CMAKE_INSTALL_BINDIR}/${plugin})
     endforeach()
     add_custom_target(windows-runtime ALL DEPENDS ${copies})
     install(FILES ${TAMREL_WINDOWS_DLLS} DESTINATION ${CMAKE_INSTALL_BINDIR})
+    # A stripped install (cmake --install --strip, and CPack's) strips the programs; the DLLs lose
+    # their symbol tables too, which are most of their size (Debian's libstdc++-6.dll is 23 MB
+    # with them, 2 MB without). They keep their exports: a user's own build still replaces them.
+    install(CODE "
+        if(CMAKE_INSTALL_DO_STRIP)
+            foreach(file ${installed})
+                execute_process(COMMAND ${CMAKE_STRIP}
+                    \$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/\${file} COMMAND_ERROR_IS_FATAL ANY)
+            endforeach()
+        endif()")
 endfunction()
