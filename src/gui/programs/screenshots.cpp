@@ -1,19 +1,26 @@
-// tamrel-screenshots OUTDIR [CLIENT]: runs recompute-averages' own flow on the suite of
-// TAMREL_ROOT (a demo suite) and saves what a user sees as PNG files in OUTDIR: the client list
-// with CLIENT (default C1001) chosen, the session tree with all of that client's sessions ticked,
-// the report averaged with the sessions' own thresholds, and the report's trend chart. Then it
-// closes the report, which ends the flow. scripts/screenshots runs it offscreen for the README.
+// tamrel-screenshots OUTDIR [CLIENT] [--texts FILE]: runs recompute-averages' own flow on the
+// suite of TAMREL_ROOT (a demo suite) and saves what a user sees as PNG files in OUTDIR: the client
+// list with CLIENT (default C1001) chosen, the session tree with all of that client's sessions
+// ticked, the report averaged with the sessions' own thresholds, and the report's trend chart.
+// Then it closes the report, which ends the flow. scripts/screenshots runs it offscreen for the
+// README. With --texts, FILE gets the texts each picture shows, picture by picture, so that two
+// systems' pictures, drawn in different fonts, can be compared as text.
 // Exit status 0 when all four pictures were saved, 1 when a step failed, 2 on bad usage.
 #include "gui/app/mainloop.hpp"
 #include "gui/app/mainwindow.hpp"
 #include "gui/app/trend_window.hpp"
+#include "gui/chart/chartview.hpp"
 #include "gui/clients/select_dialog.hpp"
 #include "gui/picker/simpletree.hpp"
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QInputDialog>
+#include <QLabel>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextStream>
 #include <QTimer>
 
 #include <cstdio>
@@ -53,11 +60,72 @@ QWidget* tree_window() {
     return nullptr;
 }
 
+void add_lines(QStringList& texts, const QString& kind, const QString& text) {
+    for (const QString& line : text.split('\n'))
+        texts << kind + ": " + line;
+}
+
+// What a chart shows in words: its axes' titles and tick labels and its legend, all of them,
+// whichever of the labels the font leaves room for.
+void add_chart(QStringList& texts, const chart::Chart& chart) {
+    std::vector<const chart::Axis*> axes = {&chart.x, &chart.left};
+    if (chart.right)
+        axes.push_back(&*chart.right);
+    for (const chart::Axis* axis : axes) {
+        add_lines(texts, "axis", axis->title);
+        for (const chart::Tick& tick : axis->ticks)
+            add_lines(texts, "tick", tick.label);
+    }
+    for (const chart::Series& series : chart.series)
+        if (!series.name.isEmpty())
+            add_lines(texts, "legend", series.name);
+}
+
+// The texts one part of a window shows, by the kind of part.
+void add_part(QStringList& texts, QWidget* part) {
+    if (auto* label = qobject_cast<QLabel*>(part)) {
+        add_lines(texts, "label", label->text());
+    } else if (auto* button = qobject_cast<QPushButton*>(part)) {
+        add_lines(texts, "button", button->text());
+    } else if (auto* list = qobject_cast<QListWidget*>(part)) {
+        for (int row = 0; row < list->count(); ++row)
+            add_lines(texts, "line", list->item(row)->text());
+    } else if (auto* edit = qobject_cast<QPlainTextEdit*>(part)) {
+        add_lines(texts, "text", edit->toPlainText());
+    } else if (auto* view = qobject_cast<chart::ChartView*>(part)) {
+        add_chart(texts, view->chart());
+    } else if (auto* canvas = dynamic_cast<picker::TreeCanvas*>(part)) {
+        for (QGraphicsItem* item : canvas->scene()->items(Qt::AscendingOrder))
+            if (auto* text = dynamic_cast<picker::TextItem*>(item))
+                add_lines(texts, "line", text->text());
+    }
+}
+
+// The texts `window` shows: its title, then those of its visible parts in the order they were
+// made.
+QStringList texts_of(QWidget* window) {
+    QStringList texts;
+    add_lines(texts, "title", window->windowTitle());
+    for (QWidget* part : window->findChildren<QWidget*>())
+        if (part->isVisibleTo(window))
+            add_part(texts, part);
+    return texts;
+}
+
+// The titles of the windows showing, to tell where a flow stopped.
+QStringList visible_titles() {
+    QStringList titles;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window->isVisible())
+            titles << "\"" + window->windowTitle() + "\"";
+    return titles;
+}
+
 // Steps through the flow's windows as they show, one step per window.
 class Driver : public QObject {
   public:
-    Driver(QString folder, QString client)
-        : folder_(std::move(folder)), client_(std::move(client)) {
+    Driver(QString folder, QString client, QString texts)
+        : folder_(std::move(folder)), client_(std::move(client)), texts_(std::move(texts)) {
         connect(&poll_, &QTimer::timeout, this, &Driver::poll);
         poll_.start(POLL_MS);
     }
@@ -73,11 +141,25 @@ class Driver : public QObject {
         const QString path = QDir(folder_).filePath(name);
         if (!window->grab().save(path, "PNG"))
             fail("cannot write " + path);
+        if (!texts_.isEmpty())
+            write_texts(window, name);
+    }
+
+    void write_texts(QWidget* window, const QString& name) {
+        QFile file(texts_);
+        if (!file.open(QIODevice::Append | QIODevice::Text))
+            fail("cannot write " + texts_);
+        QTextStream out(&file);
+        out << "== " << name << "\n";
+        for (const QString& line : texts_of(window))
+            out << line << "\n";
     }
 
     void poll() {
         if (++waited_ > PATIENCE)
-            fail(QString("no window for step %1").arg(static_cast<int>(step_)));
+            fail(QString("no window for step %1 (showing: %2)")
+                     .arg(static_cast<int>(step_))
+                     .arg(visible_titles().join(", ")));
         QWidget* modal = QApplication::activeModalWidget();
         switch (step_) {
         case Step::clients:
@@ -147,6 +229,7 @@ class Driver : public QObject {
 
     QString folder_;
     QString client_;
+    QString texts_;
     QTimer poll_;
     Step step_ = Step::clients;
     int waited_ = 0;
@@ -156,16 +239,25 @@ class Driver : public QObject {
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
-    const QStringList args = QCoreApplication::arguments();
-    if (args.size() < 2 || args.size() > 3) {
-        std::fprintf(stderr, "usage: tamrel-screenshots OUTDIR [CLIENT]\n");
+    QStringList args = QCoreApplication::arguments();
+    QString texts;
+    const qsizetype option = args.indexOf("--texts");
+    if (option > 0 && option + 1 < args.size()) {
+        texts = args[option + 1];
+        args.remove(option, 2);
+    }
+    if (args.size() < 2 || args.size() > 3 || args.contains("--texts")) {
+        std::fprintf(stderr, "usage: tamrel-screenshots OUTDIR [CLIENT] [--texts FILE]\n");
         return 2;
     }
     if (!QDir().mkpath(args[1]))
         fail("cannot make the folder " + args[1]);
+    // A fresh file for this run's texts.
+    if (!texts.isEmpty() && QFile::exists(texts) && !QFile::remove(texts))
+        fail("cannot write " + texts);
     app::MainWindow root;
     root.show();
-    Driver driver(args[1], args.size() == 3 ? args[2] : "C1001");
+    Driver driver(args[1], args.size() == 3 ? args[2] : "C1001", texts);
     const int status = app::main(root);
     if (status != 0)
         fail(QString("the program ended with status %1 (are TAMREL_ROOT's settings there?)")

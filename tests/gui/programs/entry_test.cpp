@@ -109,3 +109,32 @@ TEST(Screenshots, TheDemoSuitesWindowsAreSavedAsPictures) {
     // Closing the report ended the flow: nothing was saved into the suite.
     EXPECT_TRUE(std::filesystem::is_empty(run.root.path() / "Export"));
 }
+
+// --texts writes what each picture shows, picture by picture, for comparing two systems' pictures
+// drawn in different fonts (scripts/test-windows).
+TEST(Screenshots, TextsOptionWritesWhatEachPictureShows) {
+    Headless run;
+    ASSERT_EQ(run_program(TAMREL_DEMO, {run.root.path().string()}).status, 0);
+    TempFolder out;
+    const std::filesystem::path texts = out.path() / "texts.txt";
+    write_file(texts, "left from an earlier run\n");
+    const auto result =
+        run_program(TAMREL_SCREENSHOTS, {out.path().string(), "--texts", texts.string()});
+    ASSERT_EQ(result.status, 0) << result.errors;
+    const auto written = testsupport::read_file(texts);
+    ASSERT_TRUE(written);
+    std::size_t at = 0;
+    for (const char* line :
+         {"== clients.png\ntitle: Recompute averages 1.7     Select Client\n", "line: C1001 ",
+          "button: OK\nbutton: Cancel\n", "== sessions.png\ntitle: Select Sessions\nline: TBR",
+          "\nline:     2026-09-08 ", "(S001.RAW)\n", "== report.png\ntitle: Averages\n",
+          "/Clients/C1001/TBR/S001.RAW  (2026-09-08)\n", "button: Save (to export folder)\n",
+          "== trend.png\ntitle: Trend chart C1001\n", "axis: Sessions in date order\n",
+          "tick: 2026-09-08\n", "legend: TBR per period\n"}) {
+        const std::size_t found = written->find(line, at);
+        ASSERT_NE(found, std::string::npos) << "no \"" << line << "\" after byte " << at << " of\n"
+                                            << *written;
+        at = found;
+    }
+    EXPECT_EQ(written->find("earlier run"), std::string::npos);
+}
