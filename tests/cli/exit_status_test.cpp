@@ -61,7 +61,7 @@ TEST_F(ExitStatus, OfEveryCommand) {
         {{"report", "-t", "inf", good}, 2, "", "not a threshold: inf"},
         {{"trend", good}, 0, "\"sentence\": \"Only 1 session"},
         {{"trend", "-t", "45", good}, 0, "\"threshold\": 45"},
-        {{"trend", good, nosum}, 1, "\"reason\": \"****no SUM file\""},
+        {{"trend", good, nosum}, 1, "\"reason\": \"****no SUM file : "},
         {{"trend", "--csv", good, missing}, 1, "session,file,", "missing.RAW: ****cannot open"},
         {{"trend"}, 2, "", "FILE is required"},
         {{"trend", "-t", "x", good}, 2, "", "not a threshold: x"},

@@ -75,9 +75,10 @@ TEST_F(TamrelAvgTrend, JsonGivesTheSlopeOfTheSessionMeansWithItsInterval) {
     // The demo's course falls clearly.
     EXPECT_EQ(trend["direction"], "falling");
     const std::string sentence = json["sentence"];
-    EXPECT_EQ(sentence.substr(0, 88),
-              "Over 10 sessions from " + sessions[0]["date"].get<std::string>() + " to " +
-                  sessions[9]["date"].get<std::string>() + " the theta/beta ratio fell by ");
+    const std::string start = "Over 10 sessions from " + sessions[0]["date"].get<std::string>() +
+                              " to " + sessions[9]["date"].get<std::string>() +
+                              " the theta/beta ratio fell by ";
+    EXPECT_EQ(sentence.substr(0, start.size()), start);
 }
 
 TEST_F(TamrelAvgTrend, CsvHasOneRowPerSessionWithTheJsonsFigures) {

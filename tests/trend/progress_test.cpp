@@ -89,7 +89,7 @@ TEST(StudentT, QuantilesMatchTheClosedFormsOfOneAndTwoDegreesOfFreedom) {
 
 // Means 5, 4.6, 4.1, 3.9 at sessions 1 to 4, by hand: mean x 2.5, Sxx 5, Sxy -1.9, slope -0.38;
 // residuals 0.03, 0.01, -0.11, 0.07 make 0.018, so the standard error is sqrt(0.018 / 2 / 5) and
-// the interval -0.38 -/+ 4.302653 * 0.0424264.
+// the interval -0.38 -/+ 4.302653 * 0.0424264, i.e. -0.5625461 to -0.1974539.
 TEST(Progress, SlopeAndIntervalOfASmallCourseComputedByHand) {
     const trend::Progress progress = course_with({5, 4.6, 4.1, 3.9});
     ASSERT_TRUE(progress.slope);
@@ -97,8 +97,8 @@ TEST(Progress, SlopeAndIntervalOfASmallCourseComputedByHand) {
     EXPECT_NEAR(s.slope, -0.38, 1e-12);
     EXPECT_NEAR(s.standard_error, 0.0424264069, 1e-9);
     EXPECT_EQ(s.degrees_of_freedom, 2);
-    EXPECT_NEAR(s.low, -0.5625442, 1e-6);
-    EXPECT_NEAR(s.high, -0.1974558, 1e-6);
+    EXPECT_NEAR(s.low, -0.5625461, 1e-6);
+    EXPECT_NEAR(s.high, -0.1974539, 1e-6);
     EXPECT_EQ(s.direction, trend::Direction::falling);
     EXPECT_NEAR(*progress.first_mean, (5 + 4.6 + 4.1) / 3, 1e-12);
     EXPECT_NEAR(*progress.last_mean, (4.6 + 4.1 + 3.9) / 3, 1e-12);
@@ -139,7 +139,7 @@ TEST(Progress, SentenceSaysRisingFallingOrNoClearChange) {
     EXPECT_EQ(rising.slope->direction, trend::Direction::rising);
     EXPECT_EQ(rising.sentence,
               "Over 5 sessions from 2026-09-01 to 2026-09-05 the theta/beta ratio rose by 0.51 per "
-              "session (95% interval: a rise of 0.39 to 0.63 per session), from 2.47 in the first "
+              "session (95% interval: a rise of 0.43 to 0.59 per session), from 2.47 in the first "
               "three sessions to 3.50 in the last three (+42%).");
 
     // Falling by 0.1 a session on average, but too unevenly to tell it from no change.
@@ -147,7 +147,7 @@ TEST(Progress, SentenceSaysRisingFallingOrNoClearChange) {
     EXPECT_EQ(unclear.slope->direction, trend::Direction::unclear);
     EXPECT_LT(unclear.slope->low, 0);
     EXPECT_GT(unclear.slope->high, 0);
-    EXPECT_EQ(unclear.sentence.substr(0, 115),
+    EXPECT_EQ(unclear.sentence.substr(0, 120),
               "Over 5 sessions from 2026-09-01 to 2026-09-05 the theta/beta ratio did not change "
               "clearly (95% interval: from a fall of ");
 }
