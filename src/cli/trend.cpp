@@ -62,8 +62,9 @@ Json progress_json(const trend::Progress& progress, int forced) {
     return {{"threshold", forced != 0 ? Json(forced) : Json("session")},
             {"sessions", sessions},
             {"trend", slope_json(progress.slope)},
-            {"first_three_mean", optional_json(progress.first_mean)},
-            {"last_three_mean", optional_json(progress.last_mean)},
+            {"sessions_compared", progress.compared},
+            {"first_mean", optional_json(progress.first_mean)},
+            {"last_mean", optional_json(progress.last_mean)},
             {"change_percent", optional_json(progress.change_percent)},
             {"sentence", progress.sentence},
             {"left_out", left_out}};

@@ -67,6 +67,13 @@ std::string too_few(const Progress& progress) {
            std::to_string(FEWEST_FOR_TREND) + " sessions, so none is given.";
 }
 
+std::string count_word(int count) { return count == 2 ? "two" : "three"; }
+
+// "session", "two sessions", "three sessions".
+std::string compared_text(int count) {
+    return count == 1 ? "session" : count_word(count) + " sessions";
+}
+
 // "fell by 0.10 per session (95% interval: a fall of 0.07 to 0.13 per session)" and its kin.
 std::string change_text(const Slope& s) {
     switch (s.direction) {
@@ -137,7 +144,9 @@ Progress progress_of(const Course& course) {
     progress.slope = slope_of(points);
     const std::size_t count = progress.sessions.size();
     if (count > 0) {
-        const std::size_t compared = std::min<std::size_t>(count, SESSIONS_COMPARED);
+        const std::size_t compared =
+            std::max<std::size_t>(1, std::min<std::size_t>(count / 2, SESSIONS_COMPARED));
+        progress.compared = static_cast<int>(compared);
         progress.first_mean = mean_tbr(progress.sessions, 0, compared);
         progress.last_mean = mean_tbr(progress.sessions, count - compared, compared);
         if (*progress.first_mean != 0)
@@ -161,8 +170,10 @@ std::string sentence(const Progress& progress) {
     std::string text = "Over " + std::to_string(progress.sessions.size()) + " sessions " +
                        (first == last ? "on " + first : "from " + first + " to " + last) +
                        " the theta/beta ratio " + change_text(*progress.slope) + ", from " +
-                       two_decimals(*progress.first_mean) + " in the first three sessions to " +
-                       two_decimals(*progress.last_mean) + " in the last three";
+                       two_decimals(*progress.first_mean) + " in the first " +
+                       compared_text(progress.compared) + " to " +
+                       two_decimals(*progress.last_mean) + " in the last" +
+                       (progress.compared > 1 ? " " + count_word(progress.compared) : "");
     if (progress.change_percent)
         text += " (" + printed("%+.0f", *progress.change_percent) + "%)";
     return text + ".";

@@ -14,7 +14,8 @@ namespace trend {
 
 // The slope needs at least this many sessions for an interval (n - 2 degrees of freedom).
 constexpr int FEWEST_FOR_TREND = 3;
-// The first and last this many sessions are compared.
+// The first and last this many sessions are compared; fewer in a course of fewer than twice as
+// many, so that the two groups never share a session.
 constexpr int SESSIONS_COMPARED = 3;
 
 // One session with a measured theta/beta ratio, as the report lists it.
@@ -49,8 +50,10 @@ struct Progress {
     // The report's failed files, then the sessions whose every frame was an artifact.
     std::vector<LeftOut> left_out;
     std::optional<Slope> slope; // with FEWEST_FOR_TREND sessions or more
-    // The mean TBR of the first and of the last SESSIONS_COMPARED sessions (fewer when the course
-    // has fewer), and the change from the one to the other in percent of the first.
+    // The mean TBR of the first and of the last `compared` sessions (SESSIONS_COMPARED, or half
+    // the sessions when they are fewer than twice as many, at least one), and the change from the
+    // one to the other in percent of the first.
+    int compared = 0;
     std::optional<double> first_mean, last_mean, change_percent;
     std::string sentence;
 };

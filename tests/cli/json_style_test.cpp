@@ -47,8 +47,8 @@ TEST(TamrelAvgJson, OneStyleForEveryCommand) {
         {{"stats", session + ".SUM"}, {"file", "number_streams", "periods", "pooled_sd"}},
         {{"trend", session + ".RAW", suite / "Clients/C1001/TBR/S002.RAW",
           suite / "Clients/C1001/TBR/S003.RAW"},
-         {"threshold", "sessions", "trend", "first_three_mean", "last_three_mean", "change_percent",
-          "sentence", "left_out"}},
+         {"threshold", "sessions", "trend", "sessions_compared", "first_mean", "last_mean",
+          "change_percent", "sentence", "left_out"}},
     };
     for (const Case& c : cases) {
         const std::string name = c.args[0] + " " + c.args[1];

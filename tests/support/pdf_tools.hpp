@@ -9,13 +9,14 @@
 
 namespace testsupport {
 
-// The text of pages `first` to `last` (0: to the end), with every run of white space one space,
-// so that a sentence wrapped over lines reads whole.
+// The text of pages `first` to `last` (0: to the end) as laid out on the page, so that a table's
+// row reads as one line, with every run of white space one space, so that a sentence wrapped
+// over lines reads whole.
 inline std::string pdf_text(const std::string& pdf, int first = 1, int last = 0) {
     std::vector<std::string> args = {"-f", std::to_string(first)};
     if (last > 0)
         args.insert(args.end(), {"-l", std::to_string(last)});
-    args.insert(args.end(), {"-enc", "UTF-8", pdf, "-"});
+    args.insert(args.end(), {"-layout", "-enc", "UTF-8", pdf, "-"});
     const ProgramRun run = run_program("/usr/bin/pdftotext", args);
     std::string text;
     for (const char c : run.output) {

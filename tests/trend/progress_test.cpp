@@ -46,7 +46,7 @@ FileReport averaged(const std::string& path, const std::string& date,
 trend::Progress course_with(const std::vector<double>& tbrs) {
     std::vector<FileReport> files;
     for (std::size_t i = 0; i < tbrs.size(); ++i) {
-        char date[16];
+        char date[32];
         std::snprintf(date, sizeof date, "2026-09-%02d", static_cast<int>(i) + 1);
         files.push_back(
             averaged("/c/S" + std::to_string(i) + ".RAW", date, {period(1, 10 * tbrs[i], 10)}));
@@ -100,8 +100,10 @@ TEST(Progress, SlopeAndIntervalOfASmallCourseComputedByHand) {
     EXPECT_NEAR(s.low, -0.5625461, 1e-6);
     EXPECT_NEAR(s.high, -0.1974539, 1e-6);
     EXPECT_EQ(s.direction, trend::Direction::falling);
-    EXPECT_NEAR(*progress.first_mean, (5 + 4.6 + 4.1) / 3, 1e-12);
-    EXPECT_NEAR(*progress.last_mean, (4.6 + 4.1 + 3.9) / 3, 1e-12);
+    // Four sessions: the first two against the last two, never sharing one.
+    EXPECT_EQ(progress.compared, 2);
+    EXPECT_NEAR(*progress.first_mean, (5 + 4.6) / 2, 1e-12);
+    EXPECT_NEAR(*progress.last_mean, (4.1 + 3.9) / 2, 1e-12);
     EXPECT_EQ(trend::slope_label(s), "TBR -0.38 per session (95% interval -0.56 to -0.20)");
 }
 
@@ -132,15 +134,15 @@ TEST(Progress, SentenceSaysRisingFallingOrNoClearChange) {
     const trend::Progress falling = course_with({5, 4.6, 4.1, 3.9});
     EXPECT_EQ(falling.sentence,
               "Over 4 sessions from 2026-09-01 to 2026-09-04 the theta/beta ratio fell by 0.38 per "
-              "session (95% interval: a fall of 0.20 to 0.56 per session), from 4.57 in the first "
-              "three sessions to 4.20 in the last three (-8%).");
+              "session (95% interval: a fall of 0.20 to 0.56 per session), from 4.80 in the first "
+              "two sessions to 4.00 in the last two (-17%).");
 
-    const trend::Progress rising = course_with({2, 2.5, 2.9, 3.6, 4});
+    const trend::Progress rising = course_with({2, 2.5, 2.9, 3.6, 4, 4.4, 4.6});
     EXPECT_EQ(rising.slope->direction, trend::Direction::rising);
     EXPECT_EQ(rising.sentence,
-              "Over 5 sessions from 2026-09-01 to 2026-09-05 the theta/beta ratio rose by 0.51 per "
-              "session (95% interval: a rise of 0.43 to 0.59 per session), from 2.47 in the first "
-              "three sessions to 3.50 in the last three (+42%).");
+              "Over 7 sessions from 2026-09-01 to 2026-09-07 the theta/beta ratio rose by 0.45 per "
+              "session (95% interval: a rise of 0.39 to 0.52 per session), from 2.47 in the first "
+              "three sessions to 4.33 in the last three (+76%).");
 
     // Falling by 0.1 a session on average, but too unevenly to tell it from no change.
     const trend::Progress unclear = course_with({4, 4.5, 3.2, 4.1, 3.6});
@@ -157,7 +159,8 @@ TEST(Progress, FewerThanThreeSessionsGiveNoTrendAndSaySo) {
     EXPECT_FALSE(two.slope);
     EXPECT_EQ(two.sentence, "Only 2 sessions have a measured theta/beta ratio (2026-09-01 to "
                             "2026-09-02): a trend needs at least 3 sessions, so none is given.");
-    EXPECT_DOUBLE_EQ(*two.first_mean, 3.5); // both sessions, as there are no three
+    EXPECT_DOUBLE_EQ(*two.first_mean, 4); // the first session against the last
+    EXPECT_DOUBLE_EQ(*two.last_mean, 3);
     const trend::Progress one = course_with({4});
     EXPECT_FALSE(one.slope);
     EXPECT_EQ(one.sentence, "Only 1 session has a measured theta/beta ratio (2026-09-01): a trend "

@@ -63,10 +63,12 @@ QString printed(const char* pattern, double value) {
     return QString::fromLatin1(text);
 }
 
+// Without ligatures, so that a reader who copies or searches the text finds "fi" as two letters.
 QFont font_of(double points, bool bold = false) {
     QFont font;
     font.setPointSizeF(points);
     font.setBold(bold);
+    font.setStyleStrategy(QFont::PreferNoShaping);
     return font;
 }
 
@@ -161,7 +163,8 @@ QString method_text(const trend::Slope& s) {
            "order (1, 2, 3, ...); standard error " +
            printed("%.3f", s.standard_error) + "; 95% interval with Student's t for " +
            QString::number(s.degrees_of_freedom) +
-           " degrees of freedom (t = " + printed("%.3f", s.t_quantile) + ").";
+           (s.degrees_of_freedom == 1 ? " degree" : " degrees") +
+           " of freedom (t = " + printed("%.3f", s.t_quantile) + ").";
 }
 
 void draw_sentence(Pages& pages, QPainter& painter, const QString& sentence) {
@@ -263,6 +266,7 @@ void draw_report(QPdfWriter& writer, const trend::Course& course, const PageText
     // same there and on the page.
     QFont chart_font;
     chart_font.setPixelSize(CHART_FONT_PIXELS);
+    chart_font.setStyleStrategy(QFont::PreferNoShaping);
     painter.setFont(chart_font);
     paint(painter, tbr_chart(course), pages.take(TBR_CHART_HEIGHT));
     painter.setFont(chart_font);

@@ -37,7 +37,7 @@ PeriodFigures all_artifacts(int samp) {
 
 // Session i of a course: one a day, 28 days a month from 2026-01-01.
 std::string date_of(int i) {
-    char date[16];
+    char date[32];
     std::snprintf(date, sizeof date, "2026-%02d-%02d", 1 + i / 28, 1 + i % 28);
     return date;
 }
