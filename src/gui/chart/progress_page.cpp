@@ -47,14 +47,14 @@ struct Column {
 };
 
 const Column COLUMNS[] = {
-    {"Session", 0.09, Qt::AlignRight},
+    {"Session", 0.11, Qt::AlignRight},
     {"Date", 0.16, Qt::AlignCenter},
     {"Start", 0.09, Qt::AlignLeft},
     {"Periods", 0.10, Qt::AlignRight},
     {"T (" + MICROVOLTS + ")", 0.13, Qt::AlignRight},
     {"B (" + MICROVOLTS + ")", 0.13, Qt::AlignRight},
     {"TBR", 0.12, Qt::AlignRight},
-    {"Artifacts", 0.18, Qt::AlignRight},
+    {"Artifacts", 0.16, Qt::AlignRight},
 };
 
 QString printed(const char* pattern, double value) {
