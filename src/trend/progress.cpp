@@ -95,27 +95,21 @@ std::string change_text(const Slope& s) {
 std::optional<Slope> slope_of(const std::vector<std::pair<double, double>>& points) {
     if (points.size() < static_cast<std::size_t>(FEWEST_FOR_TREND))
         return std::nullopt;
-    const double n = static_cast<double>(points.size());
-    double sum_x = 0, sum_y = 0;
-    for (const auto& [x, y] : points) {
-        sum_x += x;
-        sum_y += y;
-    }
-    const double mean_x = sum_x / n, mean_y = sum_y / n;
-    double sxx = 0, sxy = 0;
+    const std::optional<Line> line = least_squares(points);
+    if (!line)
+        return std::nullopt;
+    double sum_x = 0;
+    for (const auto& point : points)
+        sum_x += point.first;
+    const double mean_x = sum_x / static_cast<double>(points.size());
+    double sxx = 0, residuals = 0;
     for (const auto& [x, y] : points) {
         sxx += (x - mean_x) * (x - mean_x);
-        sxy += (x - mean_x) * (y - mean_y);
-    }
-    if (sxx == 0)
-        return std::nullopt;
-    Slope s;
-    s.slope = sxy / sxx;
-    double residuals = 0;
-    for (const auto& [x, y] : points) {
-        const double residual = y - mean_y - s.slope * (x - mean_x);
+        const double residual = y - line->intercept - line->slope * x;
         residuals += residual * residual;
     }
+    Slope s;
+    s.slope = line->slope;
     s.degrees_of_freedom = static_cast<int>(points.size()) - 2;
     s.standard_error = std::sqrt(residuals / s.degrees_of_freedom / sxx);
     s.t_quantile = student_t_quantile(INTERVAL_QUANTILE, s.degrees_of_freedom);

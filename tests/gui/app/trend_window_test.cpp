@@ -44,6 +44,12 @@ const QString TREND = "Trend chart";
 const QString SAVE_PICTURE = "Save picture (to export folder)";
 const QString SAVE_REPORT = "Save report (PDF)";
 
+#ifdef _WIN32
+const int NOT_A_FOLDER = ENOENT; // Windows finds no such path, it does not say "not a folder"
+#else
+const int NOT_A_FOLDER = ENOTDIR;
+#endif
+
 // One session of 40 seconds with constant theta and beta, raw over the threshold (60) in the
 // frames [artifact_from, artifact_to), dated `day` days after 2026-09-07 at `time` seconds.
 void write_session(const fs::path& folder, const std::string& name, std::uint32_t day,
@@ -133,6 +139,20 @@ class TrendChart : public ::testing::Test {
         EXPECT_EQ(app::ResultDialog(&root, result, suite::FIXFONT, act_on, save), "OK");
     }
     std::string export_folder() const { return folder / "export"; }
+
+    // Presses `save` with the export folder made a file, so that nothing can be written there;
+    // the text of the message that shows.
+    std::string told_on_failed_save(app::TrendWindow& window, const QString& save) {
+        fs::remove_all(export_folder());
+        testsupport::write_file(export_folder(), "");
+        QString told;
+        when_shown<QMessageBox>([&](QMessageBox& box) {
+            told = box.text();
+            box.accept();
+        });
+        button(window, save)->click();
+        return told.toStdString();
+    }
 
     testsupport::TempFolder folder;
     app::MainWindow root;
@@ -231,22 +251,9 @@ TEST_F(TrendChart, PicturesAreNumberedWideAndAFailureIsTold) {
                 label->text().toStdString() == "Saved as " + export_folder() + "/alex_01_trend.png";
         EXPECT_TRUE(told_where);
 
-        // The export folder is a file now: nothing can be written there.
-        fs::remove_all(export_folder());
-        testsupport::write_file(export_folder(), "");
-        QString told;
-        when_shown<QMessageBox>([&](QMessageBox& box) {
-            told = box.text();
-            box.accept();
-        });
-        button(window, SAVE_PICTURE)->click();
-#ifdef _WIN32
-        const int reason = ENOENT; // Windows finds no such path, it does not say "not a folder"
-#else
-        const int reason = ENOTDIR;
-#endif
-        EXPECT_EQ(told.toStdString(), "The picture could not be saved as " + export_folder() +
-                                          "/alex_00_trend.png:\n" + std::strerror(reason));
+        EXPECT_EQ(told_on_failed_save(window, SAVE_PICTURE),
+                  "The picture could not be saved as " + export_folder() + "/alex_00_trend.png:\n" +
+                      std::strerror(NOT_A_FOLDER));
         EXPECT_TRUE(window.isVisible());
         EXPECT_TRUE(dialog.isVisible());
     });
@@ -286,21 +293,9 @@ TEST_F(TrendChart, ProgressReportsAreNumberedSearchableAndAFailureIsTold) {
         EXPECT_FALSE(QImage(QString::fromStdString(folder / "page.png")).isNull());
 #endif
 
-        fs::remove_all(export_folder());
-        testsupport::write_file(export_folder(), "");
-        QString told;
-        when_shown<QMessageBox>([&](QMessageBox& box) {
-            told = box.text();
-            box.accept();
-        });
-        button(window, SAVE_REPORT)->click();
-#ifdef _WIN32
-        const int reason = ENOENT;
-#else
-        const int reason = ENOTDIR;
-#endif
-        EXPECT_EQ(told.toStdString(), "The report could not be saved as " + export_folder() +
-                                          "/alex_00_progress.pdf:\n" + std::strerror(reason));
+        EXPECT_EQ(told_on_failed_save(window, SAVE_REPORT),
+                  "The report could not be saved as " + export_folder() +
+                      "/alex_00_progress.pdf:\n" + std::strerror(NOT_A_FOLDER));
         EXPECT_TRUE(window.isVisible());
         EXPECT_TRUE(dialog.isVisible());
     });
