@@ -1,6 +1,7 @@
 #include "app/loop.hpp"
 
 #include "app/threshold.hpp"
+#include "clients/clientlist.hpp"
 #include "platform/names.hpp"
 
 #include <filesystem>
@@ -93,14 +94,16 @@ Pass one_pass(LoopDialogs& dialogs, const suite::FolderSettings& settings, const
     }
     if (!report)
         return Pass::go_on;
-    const Result result{clientid, forced, std::move(*report)};
+    const std::string name =
+        chosen->record ? clients::HIPAA(*chosen->record, clients::DEFAULT_DISPLAY_MODE) : "";
+    const Result result{clientid, forced, std::move(*report), name};
     const auto act = [&](const std::string& answer) {
         return act_on(answer, clientid, result.report.lines, settings, status);
     };
-    const auto save_picture = [&](const std::string& png) {
-        return save_numbered(settings.EXPORTPATH, clientid, TREND_PICTURE, png);
+    const auto save_export = [&](const std::string& kind, const std::string& bytes) {
+        return save_numbered(settings.EXPORTPATH, clientid, kind, bytes);
     };
-    const auto pressed = dialogs.show_result(result, act, save_picture);
+    const auto pressed = dialogs.show_result(result, act, save_export);
     return pressed ? Pass::go_on : Pass::end;
 }
 

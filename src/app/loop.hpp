@@ -32,11 +32,13 @@ struct Result {
     std::string clientid;
     int forced = 0; // the forced threshold; 0: each session's own
     BatchReport report;
+    std::string clientname; // as the client list shows it; empty when the record has none
 };
 
-// Saves a picture of the result (PNG bytes) as the client's next numbered picture in the export
-// folder; answers the file written, or the one that could not be and why.
-using PictureSave = std::function<SaveResult(const std::string& png)>;
+// Saves a file made of the result (a picture, a progress report) as the client's next numbered
+// file of its kind (TREND_PICTURE, PROGRESS_REPORT) in the export folder; answers the file
+// written, or the one that could not be and why.
+using ExportSave = std::function<SaveResult(const std::string& kind, const std::string& bytes)>;
 
 // What the pressed button of the result dialog asks for is done while the dialog still shows the
 // report; the answer is the message to show when it failed, or nothing.
@@ -68,10 +70,10 @@ class LoopDialogs {
     // Shows the report; a pressed button's text is handed to `act` while the report shows. When
     // `act` answers a message, the message is shown and the report stays, so the user can remove
     // the cause and press a button again; otherwise the dialog goes and the text is returned.
-    // Nothing when the user closed the window. A picture of the result is saved through
-    // `save_picture`, as often as the user asks, while the report shows.
+    // Nothing when the user closed the window. Pictures and progress reports of the result are
+    // saved through `save_export`, as often as the user asks, while the report shows.
     virtual std::optional<std::string> show_result(const Result& result, const ResultAction& act,
-                                                   const PictureSave& save_picture) = 0;
+                                                   const ExportSave& save_export) = 0;
 };
 
 // The batch run: the report of the ticked files of the listing, or nothing when none is ticked.
@@ -83,6 +85,9 @@ std::optional<BatchReport> averaging_batch(const picker::Listing& listing, Busy*
 
 // The kind of the trend chart's saved pictures: <client id>_NN_trend.png.
 inline constexpr const char* TREND_PICTURE = "trend.png";
+
+// The kind of the progress reports: <client id>_NN_progress.pdf.
+inline constexpr const char* PROGRESS_REPORT = "progress.pdf";
 
 // The title of the message about a chosen client that cannot be worked on.
 inline constexpr const char* CLIENT_NOT_OPENED = "Client not opened";

@@ -8,7 +8,7 @@ namespace cli {
 
 constexpr int EXIT_OK = 0;
 constexpr int EXIT_UNREADABLE = 1;  // an input cannot be read at all, or a write failed
-constexpr int EXIT_FILE_FAILED = 1; // report: a file gave a failure line instead of periods
+constexpr int EXIT_FILE_FAILED = 1; // report, trend: a file gave a failure line, not periods
 constexpr int EXIT_BAD_USAGE = 2;
 
 void add_raw_info(CLI::App& app, int& status);
@@ -18,5 +18,6 @@ void add_clients(CLI::App& app, int& status);
 void add_report(CLI::App& app, int& status);
 void add_stats(CLI::App& app, int& status);
 void add_trim(CLI::App& app, int& status);
+void add_trend(CLI::App& app, int& status);
 
 } // namespace cli

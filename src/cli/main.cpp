@@ -25,6 +25,7 @@ int run(int argc, char** argv) {
     cli::add_report(app, status);
     cli::add_stats(app, status);
     cli::add_trim(app, status);
+    cli::add_trend(app, status);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {

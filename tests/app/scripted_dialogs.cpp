@@ -61,12 +61,12 @@ std::unique_ptr<app::Busy> ScriptedDialogs::open_busy() {
 
 std::optional<std::string> ScriptedDialogs::show_result(const app::Result& result,
                                                         const app::ResultAction& act,
-                                                        const app::PictureSave& save_picture) {
+                                                        const app::ExportSave& save_export) {
     asked.push_back("result");
     reports.push_back(result.report.lines);
     results.push_back(result);
     for (const std::string& png : current_.pictures) {
-        const app::SaveResult saved = save_picture(png);
+        const app::SaveResult saved = save_export(app::TREND_PICTURE, png);
         asked.push_back("picture " + saved.path + (saved.ok() ? "" : " failed: " + saved.error));
     }
     if (!current_.button)

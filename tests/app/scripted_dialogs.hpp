@@ -44,7 +44,7 @@ class ScriptedDialogs : public app::LoopDialogs {
     std::optional<std::string> ask_threshold() override;
     std::unique_ptr<app::Busy> open_busy() override;
     std::optional<std::string> show_result(const app::Result& result, const app::ResultAction& act,
-                                           const app::PictureSave& save_picture) override;
+                                           const app::ExportSave& save_export) override;
 
   private:
     Pass current_;

@@ -1,5 +1,5 @@
-// The exit status of every subcommand: 0 done, 1 an input that cannot be used (for report: a
-// file that gave a failure line), 2 bad usage.
+// The exit status of every subcommand: 0 done, 1 an input that cannot be used (for report and
+// trend: a file that gave a failure line), 2 bad usage.
 #include "averaging/averaging.hpp"
 #include "run_program.hpp"
 #include "synth/clientbuilder.hpp"
@@ -72,6 +72,12 @@ TEST_F(ExitStatus, OfEveryCommand) {
         {{"report", "--jobs", "x", good}, 2, "", "not a number of jobs: x (the number of files"},
         {{"report", "-j", "400", good}, 0, "   1 T= "},
         {{"report", "-j", "0x2", good, nosum}, 1, "****no SUM file"},
+        {{"trend", good}, 0, "\"sentence\": \"Only 1 session"},
+        {{"trend", "-t", "45", good}, 0, "\"threshold\": 45"},
+        {{"trend", good, nosum}, 1, "\"reason\": \"****no SUM file : "},
+        {{"trend", "--csv", good, missing}, 1, "session,file,", "missing.RAW: ****cannot open"},
+        {{"trend"}, 2, "", "FILE is required"},
+        {{"trend", "-t", "x", good}, 2, "", "not a threshold: x"},
         {{"list", suite / "Clients/C1001"}, 0, "\"label\""},
         {{"list", scratch / "nobody"}, 1, "", "nobody"},
         {{"list", "--archive", suite / "Archives/C0901.zip"}, 0, "[]"}, // the record alone

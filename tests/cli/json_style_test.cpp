@@ -45,6 +45,10 @@ TEST(TamrelAvgJson, OneStyleForEveryCommand) {
         {{"list", "--archive", archive}, {"group", "label", "path", "offset"}},
         {{"clients", suite / "Clients"}, {"C1001", "C1002", "C1003"}},
         {{"stats", session + ".SUM"}, {"file", "number_streams", "periods", "pooled_sd"}},
+        {{"trend", session + ".RAW", suite / "Clients/C1001/TBR/S002.RAW",
+          suite / "Clients/C1001/TBR/S003.RAW"},
+         {"threshold", "sessions", "trend", "sessions_compared", "first_mean", "last_mean",
+          "change_percent", "sentence", "left_out"}},
     };
     for (const Case& c : cases) {
         const std::string name = c.args[0] + " " + c.args[1];

@@ -57,8 +57,8 @@ std::optional<std::string> QtDialogs::ask_threshold() { return ask_forced_thresh
 std::unique_ptr<Busy> QtDialogs::open_busy() { return std::make_unique<BusyBar>(&root_); }
 
 std::optional<std::string> QtDialogs::show_result(const Result& result, const ResultAction& act,
-                                                  const PictureSave& save_picture) {
-    return ResultDialog(&root_, result, suite::FIXFONT, act, save_picture);
+                                                  const ExportSave& save_export) {
+    return ResultDialog(&root_, result, suite::FIXFONT, act, save_export);
 }
 
 } // namespace app

@@ -41,7 +41,7 @@ class QtDialogs : public LoopDialogs {
     std::optional<std::string> ask_threshold() override;
     std::unique_ptr<Busy> open_busy() override;
     std::optional<std::string> show_result(const Result& result, const ResultAction& act,
-                                           const PictureSave& save_picture) override;
+                                           const ExportSave& save_export) override;
 
   private:
     MainWindow& root_;

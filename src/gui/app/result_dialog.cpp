@@ -44,7 +44,7 @@ QSize available_size(const QWidget* widget) {
 
 std::optional<std::string> ResultDialog(QWidget* root, const Result& result,
                                         const suite::FontSpec& font, const ResultAction& act,
-                                        const PictureSave& save_picture) {
+                                        const ExportSave& save_export) {
     const ReportLines& lines = result.report.lines;
     QDialog dialog(root);
     dialog.setWindowTitle("Averages");
@@ -98,7 +98,7 @@ std::optional<std::string> ResultDialog(QWidget* root, const Result& result,
             if (!trend_window) {
                 trend_window = new TrendWindow(
                     &dialog, trend::course_of(result.report.files, result.forced, result.clientid),
-                    save_picture);
+                    result.clientname, save_export);
                 trend_window->setAttribute(Qt::WA_DeleteOnClose);
             }
             trend_window->show();

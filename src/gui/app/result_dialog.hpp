@@ -18,9 +18,9 @@ namespace app {
 // `act` answers with a message, that message is shown and the report stays with its buttons.
 // Returns the text of the button whose action succeeded, or nothing when the window was closed.
 // "Trend chart" neither answers nor closes the dialog: it opens the trend window of the report's
-// figures (again, when it was closed), whose pictures go to `save_picture`.
+// figures (again, when it was closed), whose pictures and progress reports go to `save_export`.
 std::optional<std::string> ResultDialog(QWidget* root, const Result& result,
                                         const suite::FontSpec& font, const ResultAction& act,
-                                        const PictureSave& save_picture);
+                                        const ExportSave& save_export);
 
 } // namespace app

@@ -1,7 +1,9 @@
 #include "gui/app/trend_window.hpp"
 
+#include "gui/chart/progress_page.hpp"
 #include "gui/chart/trend_charts.hpp"
 #include "gui/widgets/latin1.hpp"
+#include "trend/progress.hpp"
 
 #include <QBuffer>
 #include <QHBoxLayout>
@@ -31,8 +33,10 @@ QSize available_size(const QWidget* widget) {
 
 } // namespace
 
-TrendWindow::TrendWindow(QWidget* parent, trend::Course course, PictureSave save_picture)
-    : QDialog(parent), course_(std::move(course)), save_picture_(std::move(save_picture)) {
+TrendWindow::TrendWindow(QWidget* parent, trend::Course course, std::string clientname,
+                         ExportSave save_export)
+    : QDialog(parent), course_(std::move(course)), clientname_(std::move(clientname)),
+      save_export_(std::move(save_export)) {
     setWindowTitle("Trend chart " + text_of(course_.clientid));
     setWindowFlag(Qt::WindowMaximizeButtonHint);
 
@@ -46,6 +50,11 @@ TrendWindow::TrendWindow(QWidget* parent, trend::Course course, PictureSave save
     title->setFont(bold);
     title->setAlignment(Qt::AlignHCenter);
     picture_layout->addWidget(title);
+    auto* sentence = new QLabel(text_of(trend::progress_of(course_).sentence));
+    sentence->setWordWrap(true);
+    sentence->setAlignment(Qt::AlignHCenter);
+    sentence->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    picture_layout->addWidget(sentence);
 
     tbr_view_ = new chart::ChartView(chart::tbr_chart(course_));
     amplitude_view_ = new chart::ChartView(chart::amplitude_chart(course_));
@@ -68,14 +77,18 @@ TrendWindow::TrendWindow(QWidget* parent, trend::Course course, PictureSave save
     saved_ = new QLabel;
     saved_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     auto* save_button = new QPushButton("Save picture (to export folder)");
+    auto* report_button = new QPushButton("Save report (PDF)");
     auto* close_button = new QPushButton("Close");
     save_button->setAutoDefault(false);
+    report_button->setAutoDefault(false);
     close_button->setAutoDefault(false);
-    connect(save_button, &QPushButton::clicked, this, &TrendWindow::save);
+    connect(save_button, &QPushButton::clicked, this, &TrendWindow::save_picture);
+    connect(report_button, &QPushButton::clicked, this, &TrendWindow::save_report);
     connect(close_button, &QPushButton::clicked, this, &QWidget::close);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(saved_, 1);
     buttons->addWidget(save_button);
+    buttons->addWidget(report_button);
     buttons->addWidget(close_button);
 
     auto* layout = new QVBoxLayout(this);
@@ -98,7 +111,7 @@ QImage TrendWindow::picture() const {
     return image;
 }
 
-void TrendWindow::save() {
+void TrendWindow::save_picture() {
     QByteArray png;
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
@@ -106,15 +119,26 @@ void TrendWindow::save() {
         QMessageBox::critical(this, "Picture not saved", "The picture could not be encoded.");
         return;
     }
-    const SaveResult saved = save_picture_(std::string(png.constData(), png.size()));
+    save(TREND_PICTURE, png, "Picture");
+}
+
+QByteArray TrendWindow::report() const {
+    return chart::progress_pdf(course_,
+                               {text_of(clientname_), "Recompute averages " TAMREL_VERSION});
+}
+
+void TrendWindow::save_report() { save(PROGRESS_REPORT, report(), "Report"); }
+
+void TrendWindow::save(const char* kind, const QByteArray& bytes, const QString& what) {
+    const SaveResult saved = save_export_(kind, std::string(bytes.constData(), bytes.size()));
     if (saved.ok()) {
         saved_->setText("Saved as " + text_of(saved.path));
         return;
     }
     saved_->clear();
-    QMessageBox::critical(this, "Picture not saved",
-                          "The picture could not be saved as " + text_of(saved.path) + ":\n" +
-                              text_of(saved.error));
+    QMessageBox::critical(this, what + " not saved",
+                          "The " + what.toLower() + " could not be saved as " +
+                              text_of(saved.path) + ":\n" + text_of(saved.error));
 }
 
 } // namespace app

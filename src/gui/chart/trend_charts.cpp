@@ -1,6 +1,7 @@
 #include "gui/chart/trend_charts.hpp"
 
 #include "gui/widgets/latin1.hpp"
+#include "trend/progress.hpp"
 
 #include <algorithm>
 
@@ -79,8 +80,11 @@ Chart tbr_chart(const trend::Course& course) {
     chart.series.push_back(periods);
     chart.series.push_back(means);
     if (course.fit) {
-        Series fit =
-            series(ui::latin1(trend::slope_label(*course.fit)), Style::dashed, FIT_COLOUR, 2);
+        // The legend gives the slope's 95% interval where the sessions are enough for one.
+        const std::optional<trend::Slope> slope = trend::progress_of(course).slope;
+        const std::string label =
+            slope ? trend::slope_label(*slope) : trend::slope_label(*course.fit);
+        Series fit = series(ui::latin1(label), Style::dashed, FIT_COLOUR, 2);
         const double last = static_cast<double>(course.sessions.size() - 1);
         fit.points << QPointF(0, course.fit->intercept)
                    << QPointF(last, course.fit->intercept + course.fit->slope * last);

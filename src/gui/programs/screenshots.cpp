@@ -1,11 +1,13 @@
 // tamrel-screenshots OUTDIR [CLIENT] [--texts FILE]: runs recompute-averages' own flow on the
 // suite of TAMREL_ROOT (a demo suite) and saves what a user sees as PNG files in OUTDIR: the client
 // list with CLIENT (default C1001) chosen, the session tree with all of that client's sessions
-// ticked, the report averaged with the sessions' own thresholds, and the report's trend chart.
-// Then it closes the report, which ends the flow. scripts/screenshots runs it offscreen for the
-// README. With --texts, FILE gets the texts each picture shows, picture by picture, so that two
-// systems' pictures, drawn in different fonts, can be compared as text.
-// Exit status 0 when all four pictures were saved, 1 when a step failed, 2 on bad usage.
+// ticked, the report averaged with the sessions' own thresholds, and the report's trend chart;
+// and the progress report the trend chart would save, as progress.pdf. Then it closes the report,
+// which ends the flow. scripts/screenshots runs it offscreen for the README. With --texts, FILE
+// gets the texts each picture shows, picture by picture, so that two systems' pictures, drawn in
+// different fonts, can be compared as text.
+// Exit status 0 when all four pictures and the PDF were saved, 1 when a step failed, 2 on bad
+// usage.
 #include "gui/app/mainloop.hpp"
 #include "gui/app/mainwindow.hpp"
 #include "gui/app/trend_window.hpp"
@@ -222,6 +224,9 @@ class Driver : public QObject {
         if (!chart)
             fail("the trend chart did not open");
         save(chart, "trend.png");
+        QFile pdf(QDir(folder_).filePath("progress.pdf"));
+        if (!pdf.open(QIODevice::WriteOnly) || pdf.write(chart->report()) < 0 || !pdf.flush())
+            fail("cannot write " + pdf.fileName());
         next(Step::done);
         poll_.stop();
         dialog->close(); // closing the report ends the program's flow

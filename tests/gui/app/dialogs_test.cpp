@@ -40,12 +40,14 @@ const QString PRINT = "Print (to print folder)";
 class ResultDialogTest : public ::testing::Test {
   protected:
     std::optional<std::string> show(const app::ReportLines& lines) {
-        const app::Result result{"alex", 0, {lines, {}}};
+        const app::Result result{"alex", 0, {lines, {}}, ""};
         const auto act = [this](const std::string& answer) {
             acted.push_back(answer);
             return failure;
         };
-        const auto no_picture = [](const std::string&) { return app::SaveResult{"", "unused"}; };
+        const auto no_picture = [](const std::string&, const std::string&) {
+            return app::SaveResult{"", "unused"};
+        };
         return app::ResultDialog(&root, result, suite::FIXFONT, act, no_picture);
     }
     app::MainWindow root;

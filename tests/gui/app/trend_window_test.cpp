@@ -7,6 +7,10 @@
 #include "synth/rawbuilder.hpp"
 #include "synth/sumbuilder.hpp"
 #include "tempfolder.hpp"
+#include "trend/progress.hpp"
+#ifndef _WIN32
+#include "pdf_tools.hpp"
+#endif
 
 #include <QApplication>
 #include <QHelpEvent>
@@ -21,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <sstream>
@@ -37,6 +42,13 @@ using Frames = std::vector<std::int16_t>;
 
 const QString TREND = "Trend chart";
 const QString SAVE_PICTURE = "Save picture (to export folder)";
+const QString SAVE_REPORT = "Save report (PDF)";
+
+#ifdef _WIN32
+const int NOT_A_FOLDER = ENOENT; // Windows finds no such path, it does not say "not a folder"
+#else
+const int NOT_A_FOLDER = ENOTDIR;
+#endif
 
 // One session of 40 seconds with constant theta and beta, raw over the threshold (60) in the
 // frames [artifact_from, artifact_to), dated `day` days after 2026-09-07 at `time` seconds.
@@ -105,7 +117,9 @@ class TrendChart : public ::testing::Test {
             paths.push_back(folder / ("TBR/" + name + ".RAW"));
         std::ostringstream diag;
         files = averaging::average_files(paths, 0, diag);
-        result = app::Result{"alex", 0, {averaging::report_lines(files), files}};
+        // The client's name as the suite stores it, in Latin-1.
+        result =
+            app::Result{"alex", 0, {averaging::report_lines(files), files}, "Zo\xEB \xD8rsted"};
     }
 
     // Shows the result dialog and runs `act` on its open trend window.
@@ -118,13 +132,27 @@ class TrendChart : public ::testing::Test {
             act(dialog, *window);
             button(dialog, "OK")->click();
         });
-        const auto save = [this](const std::string& png) {
-            return app::save_numbered(export_folder(), "alex", app::TREND_PICTURE, png);
+        const auto save = [this](const std::string& kind, const std::string& bytes) {
+            return app::save_numbered(export_folder(), "alex", kind, bytes);
         };
         const auto act_on = [](const std::string&) { return std::optional<std::string>(); };
         EXPECT_EQ(app::ResultDialog(&root, result, suite::FIXFONT, act_on, save), "OK");
     }
     std::string export_folder() const { return folder / "export"; }
+
+    // Presses `save` with the export folder made a file, so that nothing can be written there;
+    // the text of the message that shows.
+    std::string told_on_failed_save(app::TrendWindow& window, const QString& save) {
+        fs::remove_all(export_folder());
+        testsupport::write_file(export_folder(), "");
+        QString told;
+        when_shown<QMessageBox>([&](QMessageBox& box) {
+            told = box.text();
+            box.accept();
+        });
+        button(window, save)->click();
+        return told.toStdString();
+    }
 
     testsupport::TempFolder folder;
     app::MainWindow root;
@@ -148,8 +176,12 @@ TEST_F(TrendChart, SeriesHoldTheEnginesFiguresInDateOrder) {
                   (QList<QPointF>{{0, s3[0].TBR}, {1, mean1}, {2, s2[0].TBR}}));
         // Three means at x 0, 1, 2: the least-squares slope is half the rise from first to last.
         const double slope = (s2[0].TBR - s3[0].TBR) / 2;
-        char label[64];
-        std::snprintf(label, sizeof label, "TBR %+.2f per session", slope);
+        // With three sessions the interval has one degree of freedom: t = 12.706.
+        const double residual = mean1 - (s3[0].TBR + s2[0].TBR) / 2;
+        const double half = 12.7062047 * std::sqrt(residual * residual * 2 / 3 / 2);
+        char label[128];
+        std::snprintf(label, sizeof label, "TBR %+.2f per session (95%% interval %+.2f to %+.2f)",
+                      slope, slope - half, slope + half);
         const auto fit = points_of(tbr, label);
         ASSERT_EQ(fit.size(), 2u);
         EXPECT_NEAR(fit[1].y() - fit[0].y(), 2 * slope, 1e-12);
@@ -219,26 +251,54 @@ TEST_F(TrendChart, PicturesAreNumberedWideAndAFailureIsTold) {
                 label->text().toStdString() == "Saved as " + export_folder() + "/alex_01_trend.png";
         EXPECT_TRUE(told_where);
 
-        // The export folder is a file now: nothing can be written there.
-        fs::remove_all(export_folder());
-        testsupport::write_file(export_folder(), "");
-        QString told;
-        when_shown<QMessageBox>([&](QMessageBox& box) {
-            told = box.text();
-            box.accept();
-        });
-        button(window, SAVE_PICTURE)->click();
-#ifdef _WIN32
-        const int reason = ENOENT; // Windows finds no such path, it does not say "not a folder"
-#else
-        const int reason = ENOTDIR;
-#endif
-        EXPECT_EQ(told.toStdString(), "The picture could not be saved as " + export_folder() +
-                                          "/alex_00_trend.png:\n" + std::strerror(reason));
+        EXPECT_EQ(told_on_failed_save(window, SAVE_PICTURE),
+                  "The picture could not be saved as " + export_folder() + "/alex_00_trend.png:\n" +
+                      std::strerror(NOT_A_FOLDER));
         EXPECT_TRUE(window.isVisible());
         EXPECT_TRUE(dialog.isVisible());
     });
     EXPECT_EQ(fs::file_size(export_folder()), 0u);
+}
+
+// The progress report goes the pictures' way: numbered, never over another file, a failure told.
+TEST_F(TrendChart, ProgressReportsAreNumberedSearchableAndAFailureIsTold) {
+    with_trend_window([&](QDialog& dialog, app::TrendWindow& window) {
+        button(window, SAVE_REPORT)->click();
+        button(window, SAVE_REPORT)->click();
+        const std::string first = export_folder() + "/alex_00_progress.pdf";
+        const auto bytes = testsupport::read_file(first);
+        ASSERT_TRUE(bytes);
+        EXPECT_EQ(bytes->substr(0, 5), "%PDF-");
+        EXPECT_TRUE(fs::exists(export_folder() + "/alex_01_progress.pdf"));
+        bool told_where = false;
+        for (auto* label : window.findChildren<QLabel*>())
+            told_where |= label->text().toStdString() ==
+                          "Saved as " + export_folder() + "/alex_01_progress.pdf";
+        EXPECT_TRUE(told_where);
+#ifndef _WIN32
+        // What a reader finds: the client's id and name, every session's date, the sentence the
+        // window shows, the program in the footer; and page one renders.
+        const std::string text = testsupport::pdf_text(first);
+        EXPECT_NE(text.find("Client: alex Zo\xC3\xAB \xC3\x98rsted"), std::string::npos) << text;
+        for (const auto& file : files)
+            if (!file.datestring.empty()) {
+                EXPECT_NE(text.find(file.datestring), std::string::npos) << file.datestring;
+            }
+        const trend::Progress progress =
+            trend::progress_of(trend::course_of(files, 0, result.clientid));
+        EXPECT_NE(text.find(progress.sentence), std::string::npos) << text;
+        EXPECT_NE(text.find("Recompute averages 1."), std::string::npos) << text;
+        EXPECT_NE(text.find("missing.RAW ****cannot open"), std::string::npos) << text;
+        EXPECT_TRUE(testsupport::render_first_page(first, folder / "page"));
+        EXPECT_FALSE(QImage(QString::fromStdString(folder / "page.png")).isNull());
+#endif
+
+        EXPECT_EQ(told_on_failed_save(window, SAVE_REPORT),
+                  "The report could not be saved as " + export_folder() +
+                      "/alex_00_progress.pdf:\n" + std::strerror(NOT_A_FOLDER));
+        EXPECT_TRUE(window.isVisible());
+        EXPECT_TRUE(dialog.isVisible());
+    });
 }
 
 TEST_F(TrendChart, ThePictureShowsTheWindowsDrawing) {
@@ -289,13 +349,13 @@ TEST_F(TrendChart, ButtonOnlyWithAnAveragedPeriod) {
         std::vector<averaging::FileReport> chosen;
         for (std::size_t i : c.files)
             chosen.push_back(files[i]);
-        result = app::Result{"alex", 45, {averaging::report_lines(chosen), chosen}};
+        result = app::Result{"alex", 45, {averaging::report_lines(chosen), chosen}, ""};
         when_shown<QDialog>([&](QDialog& dialog) {
             EXPECT_EQ(button_texts(dialog).contains(TREND), c.button);
             button(dialog, "OK")->click();
         });
         const auto act_on = [](const std::string&) { return std::optional<std::string>(); };
-        const auto save = [](const std::string&) { return app::SaveResult{}; };
+        const auto save = [](const std::string&, const std::string&) { return app::SaveResult{}; };
         EXPECT_EQ(app::ResultDialog(&root, result, suite::FIXFONT, act_on, save), "OK");
     }
 }

@@ -106,6 +106,9 @@ TEST(Screenshots, TheDemoSuitesWindowsAreSavedAsPictures) {
         const unsigned width = byte(16) << 24 | byte(17) << 16 | byte(18) << 8 | byte(19);
         EXPECT_GE(width, 200u) << name;
     }
+    const auto pdf = testsupport::read_file(out.path() / "progress.pdf");
+    ASSERT_TRUE(pdf);
+    EXPECT_EQ(pdf->substr(0, 5), "%PDF-");
     // Closing the report ended the flow: nothing was saved into the suite.
     EXPECT_TRUE(std::filesystem::is_empty(run.root.path() / "Export"));
 }

@@ -1,0 +1,57 @@
+#include "cli/options.hpp"
+
+#include "app/threshold.hpp"
+
+#include <algorithm>
+#include <cstdio>
+#include <limits>
+#include <thread>
+
+namespace cli {
+
+namespace {
+
+// -t takes its number as the program's threshold prompt does (a fraction is cut off, 1e2 is
+// 100); text that is no number, a negative value or one beyond any whole number is refused.
+std::string threshold_text(std::string& text) {
+    const std::optional<int> value = app::threshold_option(text);
+    if (!value && app::threshold_too_large(text))
+        return "too large a threshold: " + text + " (at most " +
+               std::to_string(std::numeric_limits<int>::max()) +
+               " microvolts; 0 uses each session's own)";
+    if (!value)
+        return "not a threshold: " + text + " (a number of microvolts, 0 or more)";
+    text = std::to_string(*value);
+    return {};
+}
+
+} // namespace
+
+int cores() { return std::max(1, static_cast<int>(std::thread::hardware_concurrency())); }
+
+void add_threshold_option(CLI::App& command, int& threshold) {
+    command
+        .add_option("-t,--threshold", threshold,
+                    "forced artifact threshold in p-p microvolts; 0 uses each session's own")
+        ->transform(CLI::Validator(threshold_text, "NUMBER"));
+}
+
+std::string csv_field(const std::string& text) {
+    if (text.find_first_of(",\"\r\n") == std::string::npos)
+        return text;
+    std::string quoted = "\"";
+    for (const char c : text) {
+        if (c == '"')
+            quoted += '"';
+        quoted += c;
+    }
+    return quoted + '"';
+}
+
+std::string csv_number(double value) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.6f", value);
+    return text;
+}
+
+} // namespace cli
