@@ -34,17 +34,20 @@ endif()
 
 if(NOT WIN32)
     # Manual pages and the Debian changelog are installed compressed, as Debian wants them; gzip -n
-    # leaves out the time stamp, so that the same sources give the same package.
+    # leaves out the time stamp, so that the same sources give the same package. The pages' title
+    # lines name the version: they are written from packaging/man/PAGE.in.
     set(tamrel_man_pages tamrel-avg.1 tamrel-demo.1)
     if(tamrel_gui_built)
         list(APPEND tamrel_man_pages recompute-averages.1 suite-dialogs.1)
     endif()
     set(tamrel_generated)
     foreach(page IN LISTS tamrel_man_pages)
+        set(source ${PROJECT_BINARY_DIR}/packaging/man/${page})
+        configure_file(${packaging}/man/${page}.in ${source} @ONLY)
         set(output ${PROJECT_BINARY_DIR}/packaging/${page}.gz)
         add_custom_command(OUTPUT ${output}
-            COMMAND gzip -9 -n -c ${packaging}/man/${page} > ${output}
-            DEPENDS ${packaging}/man/${page} VERBATIM)
+            COMMAND gzip -9 -n -c ${source} > ${output}
+            DEPENDS ${source} VERBATIM)
         list(APPEND tamrel_generated ${output})
         install(FILES ${output} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
     endforeach()

@@ -6,6 +6,7 @@
 #include "averaging/averaging.hpp"
 #include "clients/clients.hpp"
 #include "picker/listing.hpp"
+#include "platform/version.hpp"
 #include "suite/settings.hpp"
 
 #include <functional>
@@ -16,7 +17,8 @@
 namespace app {
 
 // The title of the client selection.
-inline constexpr const char* SELECT_CLIENT_TITLE = "Recompute averages 1.7     Select Client";
+inline constexpr const char* SELECT_CLIENT_TITLE =
+    "Recompute averages " TAMREL_VERSION "     Select Client";
 
 // The busy box of a batch run: told the path of each file as the run starts on it.
 using Busy = averaging::ProgressSink;

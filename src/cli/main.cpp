@@ -2,6 +2,7 @@
 #include "cli/commands.hpp"
 #include "cli/output.hpp"
 #include "platform/process.hpp"
+#include "platform/version.hpp"
 
 #include <CLI/CLI.hpp>
 

@@ -1,3 +1,4 @@
+#include "platform/version.hpp"
 #include "run_program.hpp"
 
 #include <gtest/gtest.h>
@@ -7,7 +8,7 @@ using testsupport::run_program;
 TEST(TamrelAvg, TellsItsVersion) {
     const auto result = run_program(TAMREL_AVG, {"--version"});
     EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.output, "tamrel-avg 1.7\n");
+    EXPECT_EQ(result.output, "tamrel-avg " TAMREL_VERSION "\n");
 }
 
 TEST(TamrelAvg, HelpOnRequestAndWithoutArguments) {

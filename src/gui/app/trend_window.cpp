@@ -3,6 +3,7 @@
 #include "gui/chart/progress_page.hpp"
 #include "gui/chart/trend_charts.hpp"
 #include "gui/widgets/latin1.hpp"
+#include "platform/version.hpp"
 #include "trend/progress.hpp"
 
 #include <QBuffer>

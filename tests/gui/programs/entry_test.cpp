@@ -1,3 +1,4 @@
+#include "platform/version.hpp"
 #include "run_program.hpp"
 #include "tempfolder.hpp"
 
@@ -128,9 +129,10 @@ TEST(Screenshots, TextsOptionWritesWhatEachPictureShows) {
     ASSERT_TRUE(written);
     std::size_t at = 0;
     for (const char* line :
-         {"== clients.png\ntitle: Recompute averages 1.7     Select Client\n", "line: C1001 ",
-          "button: OK\nbutton: Cancel\n", "== sessions.png\ntitle: Select Sessions\nline: TBR",
-          "\nline:     2026-09-08 ", "(S001.RAW)\n", "== report.png\ntitle: Averages\n",
+         {"== clients.png\ntitle: Recompute averages " TAMREL_VERSION "     Select Client\n",
+          "line: C1001 ", "button: OK\nbutton: Cancel\n",
+          "== sessions.png\ntitle: Select Sessions\nline: TBR", "\nline:     2026-09-08 ",
+          "(S001.RAW)\n", "== report.png\ntitle: Averages\n",
           "/Clients/C1001/TBR/S001.RAW  (2026-09-08)\n", "button: Save (to export folder)\n",
           "== trend.png\ntitle: Trend chart C1001\n", "axis: Sessions in date order\n",
           "tick: 2026-09-08\n", "legend: TBR per period\n"}) {
