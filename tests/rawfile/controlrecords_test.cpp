@@ -137,16 +137,26 @@ TEST(RawCb, OpensAPathAndThrowsWhenItCannot) {
     EXPECT_THROW(rawcb("/no/such/folder/x.RAW"), std::runtime_error);
 }
 
-TEST(RawCb, TracesRecordsAboveLevelOne) {
-    std::istringstream in(build_raw(two_blocks()).bytes);
-    testsupport::StreamCapture out(std::cout);
-    rawcb(in, 2);
-    const std::string text = out.text();
-    EXPECT_EQ(text.rfind("now in rawcb\n", 0), 0u) << text;
-    EXPECT_NE(text.find("cb @    666 Site  Set    0 C3-A1           "), std::string::npos) << text;
-    EXPECT_NE(text.find("cb @    738 DC    undef  1 "), std::string::npos) << text;
-    std::istringstream quiet_in(build_raw(two_blocks()).bytes);
-    testsupport::StreamCapture quiet(std::cout);
-    rawcb(quiet_in, 1);
-    EXPECT_EQ(quiet.text(), "");
+// Tracing is for the one reading the debug window: it never changes what is read, says a line
+// per record only above level 1, and nothing at all below.
+TEST(RawCb, TracingChangesNothingReadAndIsSilentUpToLevelOne) {
+    const std::string bytes = build_raw(two_blocks()).bytes;
+    std::istringstream plain_in(bytes);
+    const auto plain = rawcb(plain_in);
+    for (const int prt : {1, 2}) {
+        std::istringstream in(bytes);
+        testsupport::StreamCapture out(std::cout);
+        const auto traced = rawcb(in, prt);
+        EXPECT_EQ(traced.outcome, plain.outcome) << prt;
+        ASSERT_EQ(traced.records.size(), plain.records.size()) << prt;
+        for (std::size_t i = 0; i < plain.records.size(); ++i)
+            EXPECT_EQ(traced.records[i].payload, plain.records[i].payload) << prt;
+        std::size_t record_lines = 0;
+        for (std::size_t at = out.text().find("cb @ "); at != std::string::npos;
+             at = out.text().find("cb @ ", at + 1))
+            ++record_lines;
+        EXPECT_EQ(record_lines, prt > 1 ? plain.records.size() : 0u) << out.text();
+        if (prt == 1)
+            EXPECT_EQ(out.text(), "");
+    }
 }
