@@ -156,7 +156,6 @@ TEST(RawCb, TracingChangesNothingReadAndIsSilentUpToLevelOne) {
              at = out.text().find("cb @ ", at + 1))
             ++record_lines;
         EXPECT_EQ(record_lines, prt > 1 ? plain.records.size() : 0u) << out.text();
-        if (prt == 1)
-            EXPECT_EQ(out.text(), "");
+        EXPECT_EQ(out.text().empty(), prt == 1) << out.text();
     }
 }
