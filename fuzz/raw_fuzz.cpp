@@ -1,8 +1,10 @@
-// Runs every raw file reader over one input taken as a whole raw recording file.
+// Runs every raw file reader over one input taken as a whole raw recording file; the channel
+// counts found from block heads alone must agree with the channels read.
 #include "rawfile/rawlist.hpp"
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <sstream>
 #include <string>
 
@@ -16,8 +18,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         rawfile::rawreadamplvalues(in, stream);
     rawfile::rawreadamplvalues(in, 0, true);
     rawfile::rawparams(in);
-    for (int channel = 0; channel < 3; ++channel)
-        rawfile::rawreadvalues(in, channel);
+    for (int channel = 0; channel < 3; ++channel) {
+        const rawfile::RawValues read = rawfile::rawreadvalues(in, channel);
+        // The count found from the block heads alone must agree with the values read.
+        const rawfile::SampleCount counted = rawfile::sample_count(in, channel);
+        if (counted.outcome != read.outcome || counted.count != read.values.size())
+            std::abort();
+    }
     rawfile::rawcb(in);
     rawfile::rawdatefromstring(bytes);
     if (const auto header = rawfile::read_headr(in)) {

@@ -12,7 +12,7 @@ namespace {
 
 RawContent full(std::uint16_t format) {
     RawContent content;
-    content.format = format;
+    content.formatcode = format;
     content.filler = "PB=422p seed";
     content.channels.resize(2);
     content.channels[0].typecode = 1;

@@ -38,14 +38,14 @@ std::string read_all(const fs::path& path) {
 // that has blocks.
 bool reads_back(const fs::path& path) {
     std::ifstream copy(path, std::ios::binary);
-    if (rawfile::rawcb(copy).status != rawfile::RAWCB_OK)
+    if (rawfile::rawcb(copy).outcome != rawfile::RawCbOutcome::ok)
         return false;
     const auto channels = rawfile::field_number(rawfile::rawheaderfield(copy, "NUMBERCHANNELS"));
     if (!channels)
         return false;
     for (std::uint32_t channel = 0; channel < *channels; ++channel) {
-        const auto error = rawfile::rawread(copy, static_cast<int>(channel)).error;
-        if (error != rawfile::RAW_OK && error != rawfile::RAW_NO_DATA)
+        const auto outcome = rawfile::rawread(copy, static_cast<int>(channel)).outcome;
+        if (outcome != rawfile::RawReadOutcome::ok && outcome != rawfile::RawReadOutcome::no_data)
             return false;
     }
     return true;
@@ -67,8 +67,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::ofstream out(oldpath, std::ios::binary | std::ios::trunc);
         out << input;
     }
-    const auto check = [&](const rawfile::PartialResult& result) {
-        if (result.code == rawfile::WRITE_OK) {
+    const auto check = [&](const rawfile::WriteResult& result) {
+        if (result.outcome == rawfile::WriteOutcome::ok) {
             if (!reads_back(newpath))
                 std::abort(); // the copy was made but cannot be read
             fs::remove(newpath);
@@ -83,7 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                   {100, 199},        {1, 70000}, {4000000000u, 4000000001u}};
     for (const auto& range : ranges)
         check(rawfile::MakeRawPartial(newpath.string(), oldpath.string(), range.first, range.last));
-    check(rawfile::MakeRawPartialSeconds(newpath.string(), oldpath.string(), 0, 1));
+    check(rawfile::make_raw_partial_seconds(newpath.string(), oldpath.string(), 0, 1));
     if (read_all(oldpath) != input)
         std::abort(); // the old file was changed
     return 0;

@@ -5,9 +5,7 @@
 #include "platform/newfile.hpp"
 #include "platform/text.hpp"
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 
 namespace app {
 
@@ -45,12 +43,11 @@ SaveResult save_numbered(const std::string& folder, const std::string& clientid,
         const std::string name = numbered_name(folder, clientid, n, kind);
         if (platform::find_path(name))
             continue;
-        const int error = platform::write_new_file(platform::resolve_path(name), bytes);
-        if (error == EEXIST)
+        const platform::Result written =
+            platform::write_new_file(platform::resolve_path(name), bytes);
+        if (written.outcome == platform::Outcome::exists)
             continue; // taken since the look-up: by another program saving at the same time
-        if (error != 0)
-            return {name, std::strerror(error)};
-        return {name, {}};
+        return {name, written.reason};
     }
 }
 

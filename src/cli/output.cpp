@@ -51,17 +51,17 @@ int with_checked_output(int (*command)(int, char**), int argc, char** argv) {
     int status = command(argc, argv);
     std::cout.flush();
     std::cout.rdbuf(checked.destination());
-    int error = checked.error();
+    const int error = checked.error();
+    std::string why = error != 0 ? std::generic_category().message(error) : std::string();
     // Nothing written, nothing to check: a standard output that was closed from the start stays
     // of no concern to a command that prints nothing.
     if (checked.wrote()) {
-        const int closed = platform::close_standard_output();
-        if (error == 0)
-            error = closed;
+        const platform::Result closed = platform::close_standard_output();
+        if (why.empty() && !closed)
+            why = closed.reason;
     }
-    if (error != 0) {
-        std::cerr << "tamrel-avg: cannot write to standard output: "
-                  << std::generic_category().message(error) << '\n';
+    if (!why.empty()) {
+        std::cerr << "tamrel-avg: cannot write to standard output: " << why << '\n';
         if (status == EXIT_OK)
             status = EXIT_UNREADABLE;
     }

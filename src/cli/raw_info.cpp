@@ -61,12 +61,13 @@ Json raw_info(std::istream& in, const std::string& path) {
         std::min(SLOTS_AT_MOST,
                  rawfile::field_number(rawfile::rawheaderfield(in, "NUMBERCHANNELS")).value_or(0));
     for (std::uint32_t channel = 0; channel < channel_count; ++channel) {
-        const rawfile::RawCount samples = rawfile::rawcount(in, static_cast<int>(channel));
-        channels.push_back(samples.error == rawfile::RAW_OK ? Json(samples.count) : Json());
+        const rawfile::SampleCount samples = rawfile::sample_count(in, static_cast<int>(channel));
+        channels.push_back(samples.outcome == rawfile::RawReadOutcome::ok ? Json(samples.count)
+                                                                          : Json());
     }
     return {{"fields", fields},
             {"rawdate", label ? Json(latin1_to_utf8(*label)) : Json()},
-            {"rawcb", {{"status", cb.status}, {"records", records}}},
+            {"rawcb", {{"status", rawfile::code(cb.outcome)}, {"records", records}}},
             {"stream_counts", counts},
             {"channel_counts", channels}};
 }

@@ -32,36 +32,36 @@ std::string range_words(const TrimOptions& options) {
 }
 
 // What went wrong, in the words of the writer's result.
-std::string trim_failure(const rawfile::PartialResult& result, const TrimOptions& options) {
+std::string trim_failure(const rawfile::WriteResult& result, const TrimOptions& options) {
     const std::string& old = options.oldpath;
-    switch (result.code) {
-    case rawfile::WRITE_CANNOT_OPEN:
+    switch (result.outcome) {
+    case rawfile::WriteOutcome::cannot_open:
         return "cannot open " + old + ": " + result.reason;
-    case rawfile::WRITE_NO_HEADER:
+    case rawfile::WriteOutcome::no_header:
         return "cannot read the header of " + old;
-    case rawfile::WRITE_BAD_HEADER:
+    case rawfile::WriteOutcome::bad_header:
         return old + " ends inside its header";
-    case rawfile::WRITE_NOT_RAWD:
+    case rawfile::WriteOutcome::not_rawd:
         return old + " is not a raw recording (no RAWD file type)";
-    case rawfile::WRITE_BAD_FORMAT:
+    case rawfile::WriteOutcome::bad_format:
         return old + " has a format other than 104, 106, 108 or 110";
-    case rawfile::WRITE_CANNOT_WRITE:
+    case rawfile::WriteOutcome::cannot_write:
         return "cannot write " + options.newpath + ": " + result.reason;
-    case rawfile::WRITE_BAD_RANGE:
+    case rawfile::WriteOutcome::bad_range:
         return options.seconds.empty() ? "--last is before --first"
                                        : "--seconds must end after it starts";
-    case rawfile::PARTIAL_SHORT_BLOCK:
+    case rawfile::WriteOutcome::short_block:
         return "a channel's first data block of " + old + " cannot be read";
-    case rawfile::PARTIAL_EMPTY_BLOCK:
+    case rawfile::WriteOutcome::empty_block:
         return "a channel's first data block of " + old + " is empty";
-    case rawfile::PARTIAL_OUT_OF_RANGE:
+    case rawfile::WriteOutcome::out_of_range:
         return range_words(options) + " reach past the end of " + old + " (" + result.reason + ")";
-    case rawfile::PARTIAL_DAMAGED:
+    case rawfile::WriteOutcome::damaged:
         return old + " is damaged: " + result.reason;
-    case rawfile::WRITE_OK:
+    case rawfile::WriteOutcome::ok:
         break;
     }
-    return "trim failed with code " + std::to_string(result.code);
+    return "trim failed with code " + std::to_string(rawfile::code(result.outcome));
 }
 
 int run_trim(const TrimOptions& options) {
@@ -76,12 +76,12 @@ int run_trim(const TrimOptions& options) {
     // reason and nothing left behind, rather than ending the process part-way.
     std::signal(SIGXFSZ, SIG_IGN);
 #endif
-    const rawfile::PartialResult result =
+    const rawfile::WriteResult result =
         options.seconds.empty()
             ? rawfile::MakeRawPartial(options.newpath, options.oldpath, options.first, options.last)
-            : rawfile::MakeRawPartialSeconds(options.newpath, options.oldpath, options.seconds[0],
-                                             options.seconds[1]);
-    if (result.code == rawfile::WRITE_OK)
+            : rawfile::make_raw_partial_seconds(options.newpath, options.oldpath,
+                                                options.seconds[0], options.seconds[1]);
+    if (result.outcome == rawfile::WriteOutcome::ok)
         return EXIT_OK;
     std::cerr << "tamrel-avg: " << trim_failure(result, options) << "; no " << options.newpath
               << " written\n";

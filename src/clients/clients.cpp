@@ -135,7 +135,7 @@ bool write_record(const std::string& path, const Mapping& record, const std::str
                                              platform::resolve_path(datapath));
     if (!done)
         tell("cannot write client record " + path + ": " + done.reason);
-    return done.ok;
+    return static_cast<bool>(done);
 }
 
 bool write_index(const ClientIndex& index, FolderWrites& run) {
@@ -147,7 +147,7 @@ bool write_index(const ClientIndex& index, FolderWrites& run) {
                                platform::resolve_path(run.datapath()));
     if (!done)
         tell("cannot write client index " + path + ": " + done.reason);
-    return done.ok;
+    return static_cast<bool>(done);
 }
 
 enum class Backfill { had_guid, written, no_clientid, not_written };

@@ -1,10 +1,13 @@
 #include "platform/folderattr.hpp"
 
+#include <system_error>
+
 #ifdef _WIN32
 #include <windows.h>
 #else
 #include <sys/xattr.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <string>
 #endif
@@ -18,8 +21,11 @@ unsigned folder_attributes(const std::filesystem::path& folder) {
     return bits == INVALID_FILE_ATTRIBUTES ? 0 : static_cast<unsigned>(bits);
 }
 
-bool set_folder_attributes(const std::filesystem::path& folder, unsigned bits) {
-    return SetFileAttributesW(folder.c_str(), bits | FILE_ATTRIBUTE_DIRECTORY) != 0;
+Result set_folder_attributes(const std::filesystem::path& folder, unsigned bits) {
+    if (SetFileAttributesW(folder.c_str(), bits | FILE_ATTRIBUTE_DIRECTORY) != 0)
+        return {};
+    return not_done(Outcome::failed,
+                    std::system_category().message(static_cast<int>(GetLastError())));
 }
 
 #else
@@ -47,10 +53,12 @@ unsigned folder_attributes(const std::filesystem::path& folder) {
     return bits;
 }
 
-bool set_folder_attributes(const std::filesystem::path& folder, unsigned bits) {
+Result set_folder_attributes(const std::filesystem::path& folder, unsigned bits) {
     char value[16];
     const int length = std::snprintf(value, sizeof value, "0x%x", bits);
-    return setxattr(folder.c_str(), DOSATTRIB, value, static_cast<std::size_t>(length) + 1, 0) == 0;
+    if (setxattr(folder.c_str(), DOSATTRIB, value, static_cast<std::size_t>(length) + 1, 0) == 0)
+        return {};
+    return not_done(Outcome::failed, std::generic_category().message(errno));
 }
 
 #endif

@@ -48,26 +48,32 @@ bool write_all(int fd, std::string_view bytes) {
     return true;
 }
 
+Result failed_with(int error) {
+    return not_done(error == EEXIST ? Outcome::exists : Outcome::failed, errno_text(error));
+}
+
 // Gives the closed file `from` the name `to` in one step, never over an entry that has that
-// name; an empty text, or why not in the system's words.
+// name.
 #ifdef _WIN32
-std::string name_exclusively(const std::filesystem::path& from, const std::filesystem::path& to) {
+Result name_exclusively(const std::filesystem::path& from, const std::filesystem::path& to) {
     // Without MOVEFILE_REPLACE_EXISTING the move refuses an existing target.
     if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH))
         return {};
-    return std::system_category().message(static_cast<int>(GetLastError()));
+    const DWORD error = GetLastError();
+    return not_done(error == ERROR_ALREADY_EXISTS ? Outcome::exists : Outcome::failed,
+                    std::system_category().message(static_cast<int>(error)));
 }
 #else
-std::string name_exclusively(const std::filesystem::path& from, const std::filesystem::path& to) {
+Result name_exclusively(const std::filesystem::path& from, const std::filesystem::path& to) {
 #ifdef __linux__
     if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
         return {};
     // File systems without the exclusive rename say so; a hard link is exclusive as well.
     if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
-        return errno_text(errno);
+        return failed_with(errno);
 #endif
     if (::link(from.c_str(), to.c_str()) != 0)
-        return errno_text(errno);
+        return failed_with(errno);
     ::unlink(from.c_str());
     return {};
 }
@@ -75,23 +81,24 @@ std::string name_exclusively(const std::filesystem::path& from, const std::files
 
 } // namespace
 
-bool write_durably(int fd, std::string_view bytes) {
-    return write_all(fd, bytes) && sync_file(fd) == 0;
+Result write_durably(int fd, std::string_view bytes) {
+    if (!write_all(fd, bytes) || sync_file(fd) != 0)
+        return failed_with(errno);
+    return {};
 }
 
-int write_new_file(const std::filesystem::path& path, std::string_view bytes) {
+Result write_new_file(const std::filesystem::path& path, std::string_view bytes) {
     const int fd = open_new(path);
     if (fd < 0)
-        return errno;
-    const bool written = write_durably(fd, bytes);
-    const int write_errno = errno;
-    const bool closed = ::close(fd) == 0;
-    if (written && closed)
-        return 0;
-    const int error = written ? errno : write_errno;
-    std::error_code ignored;
-    std::filesystem::remove(path, ignored);
-    return error;
+        return failed_with(errno);
+    Result result = write_durably(fd, bytes);
+    if (::close(fd) != 0 && result)
+        result = failed_with(errno);
+    if (!result) {
+        std::error_code ignored;
+        std::filesystem::remove(path, ignored);
+    }
+    return result;
 }
 
 #ifdef _WIN32
@@ -170,9 +177,9 @@ bool PendingFile::finish() {
     fd_ = -1;
     if (closed != 0)
         return fail(errno_text(errno));
-    const std::string why_not = name_exclusively(temp_, target_);
-    if (!why_not.empty())
-        return fail(why_not);
+    const Result named = name_exclusively(temp_, target_);
+    if (!named)
+        return fail(named.reason);
     done_ = true;
     flush_folder(target_.parent_path());
     return true;

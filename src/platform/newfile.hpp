@@ -1,6 +1,8 @@
 // Files that must not replace anything: created only where nothing is, also under a race.
 #pragma once
 
+#include "platform/outcome.hpp"
+
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -9,14 +11,14 @@
 namespace platform {
 
 // Creates `path` exclusively (never over an existing entry, also when another program creates
-// it at the same moment), writes all of `bytes` in binary and makes them durable. Returns 0, or
-// the errno value that says why not: EEXIST when something was there first. A file this call
+// it at the same moment), writes all of `bytes` in binary and makes them durable. Not done:
+// exists when something was there first, else failed with the system's reason. A file this call
 // made but could not fill is removed again.
-int write_new_file(const std::filesystem::path& path, std::string_view bytes);
+Result write_new_file(const std::filesystem::path& path, std::string_view bytes);
 
 // Writes all of `bytes` to the open file `fd` and makes them durable (fsync, or _commit on
-// Windows); false, with errno telling why, when it could not.
-bool write_durably(int fd, std::string_view bytes);
+// Windows), or says why not.
+Result write_durably(int fd, std::string_view bytes);
 
 // Flushes a folder's entries to the disk, so that a name given in it lasts; nothing on Windows,
 // where the move that gives a name writes through.

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <system_error>
 
 #ifdef _WIN32
 #include <io.h>
@@ -18,15 +19,17 @@ void fail_writes_past_size_limit() {
 #endif
 }
 
-int close_standard_output() {
+Result close_standard_output() {
     if (std::fflush(stdout) != 0)
-        return errno;
+        return not_done(Outcome::failed, std::generic_category().message(errno));
 #ifdef _WIN32
     const int closed = _close(1);
 #else
     const int closed = ::close(1);
 #endif
-    return closed == 0 ? 0 : errno;
+    if (closed != 0)
+        return not_done(Outcome::failed, std::generic_category().message(errno));
+    return {};
 }
 
 } // namespace platform

@@ -1,6 +1,8 @@
 // What a program of the suite sets up at its start and checks at its end.
 #pragma once
 
+#include "platform/outcome.hpp"
+
 namespace platform {
 
 // A write past the file-size limit of the process (`ulimit -f`) fails with EFBIG instead of
@@ -8,8 +10,7 @@ namespace platform {
 void fail_writes_past_size_limit();
 
 // Closes the process's standard output, whose stream is flushed already: a file server may tell
-// of a failed write only then. 0, or the errno value that says why it failed. Nothing may be
-// written to standard output afterwards.
-int close_standard_output();
+// of a failed write only then. Nothing may be written to standard output afterwards.
+Result close_standard_output();
 
 } // namespace platform

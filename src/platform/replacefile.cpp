@@ -21,10 +21,10 @@ namespace platform {
 
 namespace {
 
-Replaced failure(std::string reason) { return {false, std::move(reason)}; }
+Result failure(std::string reason) { return not_done(Outcome::failed, std::move(reason)); }
 
 // A failure once the temporary file was made: it goes again.
-Replaced failure_after(const fs::path& temp, std::string reason) {
+Result failure_after(const fs::path& temp, std::string reason) {
     std::error_code ec;
     fs::remove(temp, ec);
     return failure(std::move(reason));
@@ -77,8 +77,8 @@ bool write_flushed(const fs::path& temp, std::string_view content, std::string& 
     return ok;
 }
 
-Replaced replace_at(const fs::path& where, const fs::path& temp, std::string_view content,
-                    bool text) {
+Result replace_at(const fs::path& where, const fs::path& temp, std::string_view content,
+                  bool text) {
     const DWORD old = GetFileAttributesW(where.c_str());
     if (old != INVALID_FILE_ATTRIBUTES && (old & FILE_ATTRIBUTE_READONLY))
         return failure(std::system_category().message(ERROR_ACCESS_DENIED));
@@ -94,7 +94,7 @@ Replaced replace_at(const fs::path& where, const fs::path& temp, std::string_vie
     if (!MoveFileExW(temp.c_str(), where.c_str(),
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         return failure_after(temp, last_error());
-    return {true, {}};
+    return {};
 }
 
 #else
@@ -141,17 +141,16 @@ bool write_flushed(const fs::path& temp, std::string_view content, const Existin
             static_cast<void>(::fchown(fd, static_cast<uid_t>(-1), existing.info.st_gid));
         ::fchmod(fd, existing.info.st_mode & 07777);
     }
-    const bool ok = write_durably(fd, content);
-    if (!ok)
-        reason = errno_text(errno);
-    if (::close(fd) != 0 && ok) {
+    const Result written = write_durably(fd, content);
+    reason = written.reason;
+    if (::close(fd) != 0 && written) {
         reason = errno_text(errno);
         return false;
     }
-    return ok;
+    return static_cast<bool>(written);
 }
 
-Replaced replace_at(const fs::path& where, const fs::path& temp, std::string_view content, bool) {
+Result replace_at(const fs::path& where, const fs::path& temp, std::string_view content, bool) {
     Existing existing;
     std::string reason;
     if (!writable(where, existing, reason))
@@ -162,15 +161,15 @@ Replaced replace_at(const fs::path& where, const fs::path& temp, std::string_vie
         return failure_after(temp, errno_text(errno));
     // The rename is on the disk only once the folder that holds it is.
     flush_folder(where.parent_path());
-    return {true, {}};
+    return {};
 }
 
 #endif
 
 } // namespace
 
-Replaced replace_file(const fs::path& target, std::string_view temp_suffix,
-                      std::string_view content, bool text, const fs::path& links_within) {
+Result replace_file(const fs::path& target, std::string_view temp_suffix, std::string_view content,
+                    bool text, const fs::path& links_within) {
     const LinkFollowed followed = follow_link_within(target, links_within);
     if (!followed.where)
         return failure("it " + followed.refusal + "; nothing was written through it");

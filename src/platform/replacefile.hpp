@@ -2,18 +2,13 @@
 // changing anything about it but its content.
 #pragma once
 
+#include "platform/outcome.hpp"
+
 #include <filesystem>
 #include <string>
 #include <string_view>
 
 namespace platform {
-
-// What a replace came to.
-struct Replaced {
-    bool ok = false;
-    std::string reason; // why it was not replaced, in the system's words
-    explicit operator bool() const { return ok; }
-};
 
 // Writes `content` to a temporary file beside `target` (its name followed by `temp_suffix`),
 // flushes it to the disk and only when all of it was written renames it over `target` in one
@@ -26,9 +21,9 @@ struct Replaced {
 // - A target that is no regular file (a folder, device, FIFO or socket) is left as it is.
 // - A target that may not be written (no write permission for this process, or no write bit at
 //   all, which marks a file read-only even for an administrator) is left as it is.
-// On any failure `target` is left as it was and a temporary file this call made is removed.
-Replaced replace_file(const std::filesystem::path& target, std::string_view temp_suffix,
-                      std::string_view content, bool text,
-                      const std::filesystem::path& links_within);
+// On any failure (failed, with the reason) `target` is left as it was and a temporary file this
+// call made is removed.
+Result replace_file(const std::filesystem::path& target, std::string_view temp_suffix,
+                    std::string_view content, bool text, const std::filesystem::path& links_within);
 
 } // namespace platform

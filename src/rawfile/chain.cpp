@@ -55,6 +55,31 @@ BlockFault data_block_fault(const ChainBlock& block, std::uint64_t file_size) {
     return BlockFault::none;
 }
 
+BlockFault fault_of(ChainEnd end) {
+    if (end == ChainEnd::cut_short)
+        return BlockFault::cut_short;
+    if (end == ChainEnd::loops_back)
+        return BlockFault::loops_back;
+    return BlockFault::none;
+}
+
+std::string fault_words(BlockFault fault) {
+    switch (fault) {
+    case BlockFault::cut_short:
+        return "a block head lies past the end of the file";
+    case BlockFault::loops_back:
+        return "the chain leads back to a block it passed";
+    case BlockFault::empty:
+    case BlockFault::too_short:
+        return "a block is shorter than its 14-byte head";
+    case BlockFault::past_end:
+        return "a block reaches past the end of the file";
+    case BlockFault::none:
+        break;
+    }
+    return {};
+}
+
 DataChain check_data_chain(std::istream& in, std::uint32_t first, std::uint64_t file_size) {
     DataChain chain;
     std::size_t blocks = 0;
@@ -66,10 +91,8 @@ DataChain check_data_chain(std::istream& in, std::uint32_t first, std::uint64_t 
         ++blocks;
         return true;
     });
-    if (end == ChainEnd::cut_short)
-        chain.fault = BlockFault::cut_short;
-    else if (end == ChainEnd::loops_back)
-        chain.fault = BlockFault::loops_back;
+    if (fault_of(end) != BlockFault::none)
+        chain.fault = fault_of(end);
     chain.faulty_block = blocks;
     return chain;
 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <istream>
+#include <string>
 #include <string_view>
 
 namespace rawfile {
@@ -54,6 +55,13 @@ enum class BlockFault {
 
 // The fault of `block` in a file of `file_size` bytes: none, empty, too_short or past_end.
 BlockFault data_block_fault(const ChainBlock& block, std::uint64_t file_size);
+
+// The fault a walk that ended so has met: cut_short, loops_back, or none.
+BlockFault fault_of(ChainEnd end);
+
+// A fault in the words a failure message gives it, after the name of the chain: "a block head
+// lies past the end of the file", ...; empty for none.
+std::string fault_words(BlockFault fault);
 
 // What a data chain holds, every block checked: the values of all its blocks ((length - 14) / 2
 // each), or the first fault and the position in the chain of the block that has it.

@@ -78,7 +78,8 @@ bool read_block_records(std::istream& in, std::uint32_t length, RawCb& result, b
         const std::uint64_t at = position(in).value_or(0);
         const auto buf = read_exact(in, HCB_SIZE);
         if (!buf) {
-            result.status = RAWCB_CUT_SHORT;
+            result.outcome = RawCbOutcome::cut_short;
+            result.reason = "a record head lies past the end of the file";
             return false;
         }
         const ControlRecordHead head = *unpack_hcb(*buf);
@@ -93,7 +94,8 @@ bool read_block_records(std::istream& in, std::uint32_t length, RawCb& result, b
         if (head.length > HCB_SIZE) {
             const auto rest = read_exact(in, head.length - HCB_SIZE);
             if (!rest) {
-                result.status = RAWCB_CUT_SHORT;
+                result.outcome = RawCbOutcome::cut_short;
+                result.reason = "a record reaches past the end of the file";
                 return false;
             }
             record.payload += *rest;
@@ -114,14 +116,16 @@ RawCb rawcb(std::istream& in, int prt) {
     if (!h) {
         if (trace)
             std::cout << "try error\n";
-        return {{}, RAWCB_BAD_HEADER};
+        return {{}, RawCbOutcome::bad_header, "the main header cannot be read"};
     }
     if (trace)
         trace_header(*h);
     if (!valid_format(h->formatcode)) {
         if (trace)
             std::cout << "not 104 or 106 or 108  " << h->formatcode << '\n';
-        return {{}, RAWCB_BAD_HEADER};
+        return {{},
+                RawCbOutcome::bad_header,
+                "format " + std::to_string(h->formatcode) + " is not accepted"};
     }
     if (trace && h->formatcode == 110)
         trace_extra_110(in);
@@ -137,9 +141,11 @@ RawCb rawcb(std::istream& in, int prt) {
             return read_block_records(in, block.length, result, trace);
         });
     if (end == ChainEnd::loops_back)
-        result.status = RAWCB_LOOPS_BACK;
+        result.outcome = RawCbOutcome::loops_back;
     else if (end == ChainEnd::cut_short)
-        result.status = RAWCB_CUT_SHORT;
+        result.outcome = RawCbOutcome::cut_short;
+    if (fault_of(end) != BlockFault::none)
+        result.reason = fault_words(fault_of(end));
     return result;
 }
 

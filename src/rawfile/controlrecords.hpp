@@ -43,18 +43,23 @@ struct ControlRecord {
     std::string data;
 };
 
-enum RawCbStatus {
-    RAWCB_OK = 0,
-    RAWCB_CUT_SHORT = 1,    // a block head, record head or record payload lies past the end
-    RAWCB_LOOPS_BACK = 2,   // a block offset leads back to a block already read
-    RAWCB_BAD_HEADER = 256, // the main header cannot be read or its format is not accepted
+// How reading the control chain ended, numbered as the suite numbers rawcb's status.
+enum class RawCbOutcome {
+    ok = 0,
+    cut_short = 1,    // a block head, record head or record payload lies past the end
+    loops_back = 2,   // a block offset leads back to a block already read
+    bad_header = 256, // the main header cannot be read or its format is not accepted
 };
 
-// The records of the chain and a RawCbStatus. On RAWCB_CUT_SHORT and RAWCB_LOOPS_BACK the list
-// holds the records read before the damage; on RAWCB_BAD_HEADER it is empty.
+// The status number callers and the command line show.
+constexpr int code(RawCbOutcome outcome) { return static_cast<int>(outcome); }
+
+// The records of the chain, how the reading ended and, when not ok, why. On cut_short and
+// loops_back the list holds the records read before the damage; on bad_header it is empty.
 struct RawCb {
     std::vector<ControlRecord> records;
-    RawCbStatus status = RAWCB_OK;
+    RawCbOutcome outcome = RawCbOutcome::ok;
+    std::string reason;
 };
 
 // Reads the chain of the open file (from offset 0; the file stays open). A `prt` above 1 traces

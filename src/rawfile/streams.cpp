@@ -174,36 +174,60 @@ void _fixup(std::string& samples) {
 
 namespace {
 
+// How walking a channel's blocks ended, and why when it failed.
+struct ChannelWalk {
+    RawReadOutcome outcome = RawReadOutcome::ok;
+    std::string reason;
+};
+
+ChannelWalk walk_failed(RawReadOutcome outcome, std::string reason) {
+    return {outcome, std::move(reason)};
+}
+
 // Hands each data block of `channel` to `take`, in chain order, with the file placed at the
-// block's sample area; `fix` tells whether its samples need _fixup. RAW_OK when the chain was
-// walked to its last block and had one; `take` ends the walk as a failed read by answering false.
-RawReadError walk_channel(std::istream& in, int channel,
-                          const std::function<bool(std::size_t size, bool fix)>& take) {
+// block's sample area; `fix` tells whether its samples need _fixup. ok when the chain was walked
+// to its last block and had one; `take` ends the walk as a failed read by answering false, its
+// bytes being past the end of the file.
+ChannelWalk walk_channel(std::istream& in, int channel,
+                         const std::function<bool(std::size_t size, bool fix)>& take) {
     const auto filler = field_text(rawheaderfield(in, "FILLER"));
     const auto h = read_headr(in);
     if (!h)
-        return RAW_READ_FAILED;
+        return walk_failed(RawReadOutcome::read_failed, "the main header cannot be read");
     if (!valid_format(h->formatcode))
-        return RAW_BAD_FORMAT;
+        return walk_failed(RawReadOutcome::bad_format,
+                           "format " + std::to_string(h->formatcode) + " is not accepted");
     if (channel < 0 || channel >= h->numberofchannels)
-        return RAW_NO_SUCH_CHANNEL;
+        return walk_failed(RawReadOutcome::no_such_channel,
+                           "the header counts " + std::to_string(h->numberofchannels) +
+                               " channels");
     if (!filler)
-        return RAW_READ_FAILED;
+        return walk_failed(RawReadOutcome::read_failed, "the extra header cannot be read");
     const std::uint64_t table = h->formatcode == 110 ? CHANFMT_OFFSET_110 : HEADR_SIZE;
-    if (!seek(in, table + CHANFMT_SIZE * static_cast<std::uint64_t>(channel)))
-        return RAW_READ_FAILED;
-    const auto slot = read_slot(in);
+    const auto slot = seek(in, table + CHANFMT_SIZE * static_cast<std::uint64_t>(channel))
+                          ? read_slot(in)
+                          : std::nullopt;
     if (!slot)
-        return RAW_READ_FAILED;
+        return walk_failed(RawReadOutcome::read_failed, "its descriptor slot cannot be read");
     const bool fix = filler->starts_with("PB=422p ") && slot->typecode == 1;
     bool any = false;
+    BlockFault fault = BlockFault::none;
     const auto visit = [&](const ChainBlock& block) {
         any = true;
-        return block.length >= DBFMT_SIZE && take(block.length - DBFMT_SIZE, fix);
+        if (block.length < DBFMT_SIZE)
+            fault = BlockFault::too_short;
+        else if (!take(block.length - DBFMT_SIZE, fix))
+            fault = BlockFault::past_end;
+        return fault == BlockFault::none;
     };
-    if (walk_chain(in, slot->dboffset, ChainKind::data, visit) != ChainEnd::last_block)
-        return RAW_READ_FAILED;
-    return any ? RAW_OK : RAW_NO_DATA;
+    const ChainEnd end = walk_chain(in, slot->dboffset, ChainKind::data, visit);
+    if (fault_of(end) != BlockFault::none)
+        fault = fault_of(end);
+    if (fault != BlockFault::none)
+        return walk_failed(RawReadOutcome::read_failed, "its data blocks: " + fault_words(fault));
+    if (!any)
+        return walk_failed(RawReadOutcome::no_data, "the channel has no data blocks");
+    return {};
 }
 
 // The scale factor of `channel`, or nothing when the parameter list cannot be read.
@@ -213,6 +237,8 @@ std::optional<double> channel_scale(std::istream& in, int channel) {
         return std::nullopt;
     return (*params)[static_cast<std::size_t>(channel) + 1];
 }
+
+constexpr std::string_view NO_SCALE = "the scale factors cannot be read";
 
 } // namespace
 
@@ -227,19 +253,21 @@ RawSegments rawread(std::istream& in, int channel) {
         result.segments.push_back(std::move(*samples));
         return true;
     };
-    result.error = walk_channel(in, channel, add_block);
-    if (result.error != RAW_OK)
+    ChannelWalk walk = walk_channel(in, channel, add_block);
+    result.outcome = walk.outcome;
+    result.reason = std::move(walk.reason);
+    if (result.outcome != RawReadOutcome::ok)
         result.segments.clear();
     return result;
 }
 
 RawValues rawreadvalues(std::istream& in, int channel) {
-    const RawSegments read = rawread(in, channel);
-    if (read.error != RAW_OK)
-        return {{}, read.error};
+    RawSegments read = rawread(in, channel);
+    if (read.outcome != RawReadOutcome::ok)
+        return {{}, read.outcome, std::move(read.reason)};
     const auto scale = channel_scale(in, channel);
     if (!scale)
-        return {{}, RAW_READ_FAILED};
+        return {{}, RawReadOutcome::read_failed, std::string(NO_SCALE)};
     RawValues result;
     for (const std::string& segment : read.segments)
         for (std::size_t i = 0; i + 1 < segment.size(); i += 2)
@@ -247,7 +275,7 @@ RawValues rawreadvalues(std::istream& in, int channel) {
     return result;
 }
 
-RawCount rawcount(std::istream& in, int channel) {
+SampleCount sample_count(std::istream& in, int channel) {
     std::size_t count = 0;
     // Each block's sample area must lie within the file, as rawread() needs to read it; its
     // bytes are never read.
@@ -258,12 +286,12 @@ RawCount rawcount(std::istream& in, int channel) {
         count += size / 2;
         return true;
     };
-    const RawReadError error = walk_channel(in, channel, count_block);
-    if (error != RAW_OK)
-        return {0, error};
+    ChannelWalk walk = walk_channel(in, channel, count_block);
+    if (walk.outcome != RawReadOutcome::ok)
+        return {0, walk.outcome, std::move(walk.reason)};
     if (!channel_scale(in, channel))
-        return {0, RAW_READ_FAILED};
-    return {count, RAW_OK};
+        return {0, RawReadOutcome::read_failed, std::string(NO_SCALE)};
+    return {count, RawReadOutcome::ok, {}};
 }
 
 std::size_t ampl_count(std::istream& in, int stream) {

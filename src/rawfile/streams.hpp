@@ -63,18 +63,20 @@ std::vector<double> rawreadamplvalues(std::istream& in, int stream, bool counton
 // header or a slot cannot be read or the format is not accepted. `showdevs` has no effect.
 std::optional<std::vector<double>> rawparams(std::istream& in, bool showdevs = false);
 
-// Channel reads: the sample areas of a channel's data blocks in chain order, or a code.
-enum RawReadError {
-    RAW_OK = 0,
-    RAW_NO_SUCH_CHANNEL = 1, // channel number not below numberofchannels
-    RAW_BAD_FORMAT = 2,      // format not accepted
-    RAW_READ_FAILED = 3,     // a read failed, or the block chain loops back on itself
-    RAW_NO_DATA = 4,         // the channel has no data blocks
+// How a channel read ended, numbered as the suite numbers rawread's error codes.
+enum class RawReadOutcome {
+    ok = 0,
+    no_such_channel = 1, // channel number not below numberofchannels
+    bad_format = 2,      // format not accepted
+    read_failed = 3,     // a read failed, or the block chain loops back on itself
+    no_data = 4,         // the channel has no data blocks
 };
 
+// The sample areas of a channel's data blocks in chain order, or how the read failed and why.
 struct RawSegments {
     std::vector<std::string> segments; // sample areas, fixed up where the file needs it
-    RawReadError error = RAW_OK;
+    RawReadOutcome outcome = RawReadOutcome::ok;
+    std::string reason;
 };
 
 // The sample areas of `channel`. Data marked with the filler text "PB=422p " on a slot of device
@@ -82,22 +84,24 @@ struct RawSegments {
 RawSegments rawread(std::istream& in, int channel);
 
 struct RawValues {
-    std::vector<double> values;  // stored samples x the channel's scale factor
-    RawReadError error = RAW_OK; // that of rawread
+    std::vector<double> values; // stored samples x the channel's scale factor
+    RawReadOutcome outcome = RawReadOutcome::ok;
+    std::string reason;
 };
 
-// The channel's samples times its scale factor. A parameter list that cannot be read after
-// rawread succeeded gives RAW_READ_FAILED.
+// The channel's samples times its scale factor, or rawread's failure. A parameter list that
+// cannot be read after rawread succeeded gives read_failed.
 RawValues rawreadvalues(std::istream& in, int channel);
 
-struct RawCount {
-    std::size_t count = 0;       // rawreadvalues(in, channel).values.size()
-    RawReadError error = RAW_OK; // rawreadvalues(in, channel).error
+struct SampleCount {
+    std::size_t count = 0; // rawreadvalues(in, channel).values.size()
+    RawReadOutcome outcome = RawReadOutcome::ok;
+    std::string reason; // as rawreadvalues(in, channel) gives them
 };
 
 // What rawreadvalues() would give in number, found from the block heads and the file's size
 // without reading a sample: a block that claims more than the file holds costs no read.
-RawCount rawcount(std::istream& in, int channel);
+SampleCount sample_count(std::istream& in, int channel);
 
 // rawreadamplvalues(in, stream).size(), found from the block heads and the file's size without
 // reading a value.

@@ -32,41 +32,47 @@ constexpr std::uint16_t SITE_RECORD = 0x4000;
 // The longest text a record can carry: its u16 length counts 8 head bytes and the padded text.
 constexpr std::size_t LONGEST_RECORD_TEXT = 65534 - 8;
 
+WriteResult failed(WriteOutcome outcome, std::string reason) {
+    return WriteResult{outcome, std::move(reason)};
+}
+
 // A header as every writer checks it before it writes.
 WriteResult check_header(const std::optional<HEADR>& header) {
     if (!header)
-        return WRITE_BAD_HEADER;
+        return failed(WriteOutcome::bad_header, "the file ends inside its header");
     if (header->filetype != "RAWD")
-        return WRITE_NOT_RAWD;
+        return failed(WriteOutcome::not_rawd, "its file type is not RAWD");
     if (!valid_format(header->formatcode))
-        return WRITE_BAD_FORMAT;
-    return WRITE_OK;
+        return failed(WriteOutcome::bad_format,
+                      "format " + std::to_string(header->formatcode) + " is not accepted");
+    return {};
 }
 
 // Opens `path` for update and reads its main header, checking what every writer needs.
 struct Opened {
     std::fstream file;
     HEADR header;
-    WriteResult result = WRITE_OK;
+    WriteResult result;
 };
 
 Opened open_checked(std::string_view path, std::ios::openmode mode) {
     Opened o;
+    errno = 0;
     o.file.open(platform::resolve_path(path), mode | std::ios::binary);
     if (!o.file) {
-        o.result = WRITE_CANNOT_OPEN;
+        o.result = failed(WriteOutcome::cannot_open, std::generic_category().message(errno));
         return o;
     }
     std::string buf(HEADR_SIZE, '\0');
     o.file.read(buf.data(), static_cast<std::streamsize>(buf.size()));
     if (o.file.bad()) {
-        o.result = WRITE_NO_HEADER;
+        o.result = failed(WriteOutcome::no_header, "its header cannot be read");
         return o;
     }
     const auto header = unpack_headr(std::string_view(buf).substr(0, o.file.gcount()));
     o.file.clear();
     o.result = check_header(header);
-    if (o.result == WRITE_OK)
+    if (o.result.outcome == WriteOutcome::ok)
         o.header = *header;
     return o;
 }
@@ -83,11 +89,13 @@ bool write_at(std::fstream& file, std::uint64_t offset, const std::string& bytes
 WriteResult writeheader(std::string_view path, std::string_view clientcode,
                         std::string_view clientname, std::string_view /*protocol*/) {
     Opened o = open_checked(path, std::ios::in | std::ios::out);
-    if (o.result != WRITE_OK)
+    if (o.result.outcome != WriteOutcome::ok)
         return o.result;
     o.header.clientcode = std::string(clientcode);
     o.header.clientname = std::string(clientname);
-    return write_at(o.file, 0, pack_headr(o.header)) ? WRITE_OK : WRITE_CANNOT_OPEN;
+    if (!write_at(o.file, 0, pack_headr(o.header)))
+        return failed(WriteOutcome::cannot_open, "the header cannot be written back");
+    return {};
 }
 
 namespace {
@@ -141,27 +149,6 @@ struct PartialPlan {
     std::vector<ControlPlan> control;
 };
 
-PartialResult failed(WriteResult code, std::string reason = {}) {
-    return PartialResult{code, std::move(reason)};
-}
-
-std::string fault_words(BlockFault fault) {
-    switch (fault) {
-    case BlockFault::cut_short:
-        return "a block head lies past the end of the file";
-    case BlockFault::loops_back:
-        return "the chain leads back to a block it passed";
-    case BlockFault::empty:
-    case BlockFault::too_short:
-        return "a block is shorter than its 14-byte head";
-    case BlockFault::past_end:
-        return "a block reaches past the end of the file";
-    case BlockFault::none:
-        break;
-    }
-    return {};
-}
-
 // The samples a channel of sample-rate divisor d keeps of ticks first..last: from first / d on,
 // (last - first + 1) / d of them, both rounded down to whole samples.
 Kept channel_kept(const TickRange& range, std::uint8_t subset) {
@@ -179,16 +166,16 @@ Kept stream_kept(const TickRange& range, std::uint16_t clockrate) {
 std::string channel_name(std::size_t channel) { return "channel " + std::to_string(channel); }
 
 // Checks one channel's chain and finds what it keeps.
-PartialResult plan_channel(std::istream& in, std::uint64_t file_size,
-                           const std::optional<TickRange>& range, std::size_t channel,
-                           ChannelPlan& plan) {
+WriteResult plan_channel(std::istream& in, std::uint64_t file_size,
+                         const std::optional<TickRange>& range, std::size_t channel,
+                         ChannelPlan& plan) {
     const DataChain chain = check_data_chain(in, plan.slot.dboffset, file_size);
     if (chain.faulty_block == 0 && chain.fault == BlockFault::cut_short)
-        return failed(PARTIAL_SHORT_BLOCK, channel_name(channel));
+        return failed(WriteOutcome::short_block, channel_name(channel));
     if (chain.faulty_block == 0 && chain.fault == BlockFault::empty)
-        return failed(PARTIAL_EMPTY_BLOCK, channel_name(channel));
+        return failed(WriteOutcome::empty_block, channel_name(channel));
     if (chain.fault != BlockFault::none)
-        return failed(PARTIAL_DAMAGED,
+        return failed(WriteOutcome::damaged,
                       channel_name(channel) + "'s data blocks: " + fault_words(chain.fault));
     plan.kept = range ? channel_kept(*range, plan.slot.subset) : Kept{0, chain.values};
     if (plan.kept.from + plan.kept.count > chain.values) {
@@ -196,13 +183,13 @@ PartialResult plan_channel(std::istream& in, std::uint64_t file_size,
             channel_name(channel) + " holds " + std::to_string(chain.values) + " samples";
         if (plan.slot.subset > 1)
             held += ", one per " + std::to_string(plan.slot.subset) + " clock ticks";
-        return failed(PARTIAL_OUT_OF_RANGE, held);
+        return failed(WriteOutcome::out_of_range, held);
     }
     return {};
 }
 
-PartialResult plan_channels(std::istream& in, std::uint64_t file_size,
-                            const std::optional<TickRange>& range, PartialPlan& plan) {
+WriteResult plan_channels(std::istream& in, std::uint64_t file_size,
+                          const std::optional<TickRange>& range, PartialPlan& plan) {
     const std::uint16_t format = plan.header.formatcode;
     for (std::size_t i = 0; i < slot_count(format); ++i) {
         ChannelPlan channel;
@@ -212,8 +199,8 @@ PartialResult plan_channels(std::istream& in, std::uint64_t file_size,
         if (i >= plan.header.numberofchannels)
             channel.slot.dboffset = 0;
         if (channel.slot.dboffset != 0) {
-            const PartialResult result = plan_channel(in, file_size, range, i, channel);
-            if (result.code != WRITE_OK)
+            const WriteResult result = plan_channel(in, file_size, range, i, channel);
+            if (result.outcome != WriteOutcome::ok)
                 return result;
         }
         plan.channels.push_back(channel);
@@ -222,8 +209,8 @@ PartialResult plan_channels(std::istream& in, std::uint64_t file_size,
 }
 
 // Checks the amplitude stream chain, one block per stream, and finds what each keeps.
-PartialResult plan_streams(std::istream& in, std::uint64_t file_size,
-                           const std::optional<TickRange>& range, PartialPlan& plan) {
+WriteResult plan_streams(std::istream& in, std::uint64_t file_size,
+                         const std::optional<TickRange>& range, PartialPlan& plan) {
     const std::uint32_t start = bytes::u32le_at(plan.fixed, AMPL_POINTER_OFFSET);
     BlockFault fault = BlockFault::none;
     const ChainEnd end = walk_chain(in, start, ChainKind::data, [&](const ChainBlock& block) {
@@ -234,24 +221,24 @@ PartialResult plan_streams(std::istream& in, std::uint64_t file_size,
         plan.streams.push_back(StreamPlan{block.offset, Kept{0, values}, 0});
         return true;
     });
-    if (end == ChainEnd::cut_short)
-        fault = BlockFault::cut_short;
-    else if (end == ChainEnd::loops_back)
-        fault = BlockFault::loops_back;
+    if (fault_of(end) != BlockFault::none)
+        fault = fault_of(end);
     if (fault != BlockFault::none)
-        return failed(PARTIAL_DAMAGED, "the amplitude stream blocks: " + fault_words(fault));
+        return failed(WriteOutcome::damaged, "the amplitude stream blocks: " + fault_words(fault));
     if (!range || plan.streams.empty())
         return {};
     if (plan.header.clockrate == 0)
-        return failed(PARTIAL_DAMAGED, "its clock rate is 0, so the amplitude streams cannot be "
-                                       "cut to a stretch of time");
+        return failed(WriteOutcome::damaged,
+                      "its clock rate is 0, so the amplitude streams cannot be "
+                      "cut to a stretch of time");
     for (std::size_t s = 0; s < plan.streams.size(); ++s) {
         const std::uint64_t values = plan.streams[s].kept.count;
         plan.streams[s].kept = stream_kept(*range, plan.header.clockrate);
         const Kept& kept = plan.streams[s].kept;
         if (kept.from + kept.count > values)
-            return failed(PARTIAL_OUT_OF_RANGE, "amplitude stream " + std::to_string(s) +
-                                                    " holds " + std::to_string(values) + " frames");
+            return failed(WriteOutcome::out_of_range, "amplitude stream " + std::to_string(s) +
+                                                          " holds " + std::to_string(values) +
+                                                          " frames");
     }
     return {};
 }
@@ -283,7 +270,7 @@ std::optional<ControlExtent> control_extent(std::istream& in, const ChainBlock& 
     return ControlExtent{at - block.offset, false};
 }
 
-PartialResult plan_control(std::istream& in, std::uint64_t file_size, PartialPlan& plan) {
+WriteResult plan_control(std::istream& in, std::uint64_t file_size, PartialPlan& plan) {
     bool records_cut = false;
     const auto visit = [&](const ChainBlock& block) {
         const auto extent = control_extent(in, block, file_size);
@@ -296,18 +283,20 @@ PartialResult plan_control(std::istream& in, std::uint64_t file_size, PartialPla
     };
     const ChainEnd end = walk_chain(in, plan.header.cboffset, ChainKind::control, visit);
     if (records_cut)
-        return failed(PARTIAL_DAMAGED, "the control blocks: a record reaches past the end of the "
-                                       "file");
+        return failed(WriteOutcome::damaged,
+                      "the control blocks: a record reaches past the end of the "
+                      "file");
     if (end == ChainEnd::cut_short)
-        return failed(PARTIAL_DAMAGED, "the control blocks: " + fault_words(BlockFault::cut_short));
+        return failed(WriteOutcome::damaged,
+                      "the control blocks: " + fault_words(BlockFault::cut_short));
     if (end == ChainEnd::loops_back)
-        return failed(PARTIAL_DAMAGED,
+        return failed(WriteOutcome::damaged,
                       "the control blocks: " + fault_words(BlockFault::loops_back));
     return {};
 }
 
 // Places the copy's blocks behind its fixed part: control blocks, channels, streams.
-PartialResult place_blocks(PartialPlan& plan) {
+WriteResult place_blocks(PartialPlan& plan) {
     std::uint64_t at = fixed_part_size(plan.header.formatcode, plan.with_streams);
     const auto place = [&](std::uint32_t& where, std::uint64_t size) {
         // An offset past the limit is never written: the check below refuses such a copy.
@@ -322,8 +311,8 @@ PartialResult place_blocks(PartialPlan& plan) {
     for (StreamPlan& stream : plan.streams)
         place(stream.at, DBFMT_SIZE + 2 * stream.kept.count);
     if (at > OFFSET_LIMIT + 1)
-        return failed(WRITE_CANNOT_WRITE, "the copy would reach past the 4 GiB that the "
-                                          "format's offsets can address");
+        return failed(WriteOutcome::cannot_write, "the copy would reach past the 4 GiB that the "
+                                                  "format's offsets can address");
     return {};
 }
 
@@ -334,29 +323,29 @@ struct RangeAsked {
     bool seconds = false;
 };
 
-PartialResult range_in_ticks(const std::optional<RangeAsked>& asked, const HEADR& header,
-                             std::optional<TickRange>& range) {
+WriteResult range_in_ticks(const std::optional<RangeAsked>& asked, const HEADR& header,
+                           std::optional<TickRange>& range) {
     if (!asked)
         return {};
     if (!asked->seconds) {
         if (asked->last < asked->first)
-            return failed(WRITE_BAD_RANGE);
+            return failed(WriteOutcome::bad_range, "the last sample lies before the first");
         range = TickRange{asked->first, asked->last};
         return {};
     }
     if (asked->last <= asked->first)
-        return failed(WRITE_BAD_RANGE);
+        return failed(WriteOutcome::bad_range, "the seconds end where they start, or before");
     if (header.clockrate == 0)
-        return failed(PARTIAL_DAMAGED, "its clock rate is 0, so a second holds no samples");
+        return failed(WriteOutcome::damaged, "its clock rate is 0, so a second holds no samples");
     range = TickRange{asked->first * header.clockrate, asked->last * header.clockrate - 1};
     return {};
 }
 
 // The old file's fixed part, as long as its format (and in 110 whether it has streams) makes it.
-PartialResult read_fixed_part(std::istream& in, PartialPlan& plan) {
+WriteResult read_fixed_part(std::istream& in, PartialPlan& plan) {
     const std::uint16_t format = plan.header.formatcode;
     if (plan.header.numberofchannels > slot_count(format))
-        return failed(PARTIAL_DAMAGED,
+        return failed(WriteOutcome::damaged,
                       "its header counts " + std::to_string(plan.header.numberofchannels) +
                           " channels, more than its " + std::to_string(slot_count(format)) +
                           " descriptor slots");
@@ -367,34 +356,34 @@ PartialResult read_fixed_part(std::istream& in, PartialPlan& plan) {
     const auto fixed =
         seek(in, 0) ? read_exact(in, fixed_part_size(format, plan.with_streams)) : std::nullopt;
     if (!fixed)
-        return failed(PARTIAL_DAMAGED, "it ends inside its extra header or descriptor slots");
+        return failed(WriteOutcome::damaged, "it ends inside its extra header or descriptor slots");
     plan.fixed = *fixed;
     return {};
 }
 
 // Reads the old file's header and heads, checking everything the copy needs.
-PartialResult make_plan(platform::FileInput& in, const std::optional<RangeAsked>& asked,
-                        PartialPlan& plan) {
+WriteResult make_plan(platform::FileInput& in, const std::optional<RangeAsked>& asked,
+                      PartialPlan& plan) {
     const std::uint64_t file_size = in.file().size().value_or(0);
     const auto header = read_headr(in);
     if (!header && file_size >= HEADR_SIZE)
-        return failed(WRITE_NO_HEADER);
+        return failed(WriteOutcome::no_header, "its header cannot be read");
     const WriteResult checked = check_header(header);
-    if (checked != WRITE_OK)
-        return failed(checked);
+    if (checked.outcome != WriteOutcome::ok)
+        return checked;
     plan.header = *header;
     std::optional<TickRange> range;
-    PartialResult result = range_in_ticks(asked, plan.header, range);
-    if (result.code != WRITE_OK)
+    WriteResult result = range_in_ticks(asked, plan.header, range);
+    if (result.outcome != WriteOutcome::ok)
         return result;
     result = read_fixed_part(in, plan);
-    if (result.code == WRITE_OK)
+    if (result.outcome == WriteOutcome::ok)
         result = plan_channels(in, file_size, range, plan);
-    if (result.code == WRITE_OK && plan.with_streams)
+    if (result.outcome == WriteOutcome::ok && plan.with_streams)
         result = plan_streams(in, file_size, range, plan);
-    if (result.code == WRITE_OK)
+    if (result.outcome == WriteOutcome::ok)
         result = plan_control(in, file_size, plan);
-    if (result.code == WRITE_OK)
+    if (result.outcome == WriteOutcome::ok)
         result = place_blocks(plan);
     return result;
 }
@@ -520,49 +509,50 @@ Copied copy_blocks(std::istream& in, const PartialPlan& plan, platform::PendingF
     return copied;
 }
 
-PartialResult write_copy(platform::FileInput& in, const PartialPlan& plan, std::string_view newpath,
-                         std::string_view oldpath) {
+WriteResult write_copy(platform::FileInput& in, const PartialPlan& plan, std::string_view newpath,
+                       std::string_view oldpath) {
     const std::filesystem::path target = platform::resolve_path(newpath);
     std::error_code ec;
     if (std::filesystem::exists(std::filesystem::symlink_status(target, ec)))
-        return failed(WRITE_CANNOT_WRITE, std::generic_category().message(EEXIST));
+        return failed(WriteOutcome::cannot_write, std::generic_category().message(EEXIST));
     std::string reason;
     const auto out = platform::PendingFile::create(target, reason);
     if (!out)
-        return failed(WRITE_CANNOT_WRITE, reason);
+        return failed(WriteOutcome::cannot_write, reason);
     const Copied copied =
         out->append(fixed_part(plan, oldpath)) ? copy_blocks(in, plan, *out) : Copied::write_failed;
     if (copied == Copied::read_failed)
-        return failed(PARTIAL_DAMAGED, "it changed while it was copied");
+        return failed(WriteOutcome::damaged, "it changed while it was copied");
     if (copied == Copied::write_failed || !out->finish())
-        return failed(WRITE_CANNOT_WRITE, out->reason());
+        return failed(WriteOutcome::cannot_write, out->reason());
     return {};
 }
 
-PartialResult make_partial(std::string_view newpath, std::string_view oldpath,
-                           const std::optional<RangeAsked>& asked) {
+WriteResult make_partial(std::string_view newpath, std::string_view oldpath,
+                         const std::optional<RangeAsked>& asked) {
     platform::FileInput in(platform::resolve_path(oldpath));
     if (!in.is_open())
-        return failed(WRITE_CANNOT_OPEN, platform::why_unreadable(platform::resolve_path(oldpath)));
+        return failed(WriteOutcome::cannot_open,
+                      platform::why_unreadable(platform::resolve_path(oldpath)));
     PartialPlan plan;
-    const PartialResult planned = make_plan(in, asked, plan);
-    if (planned.code != WRITE_OK)
+    const WriteResult planned = make_plan(in, asked, plan);
+    if (planned.outcome != WriteOutcome::ok)
         return planned;
     return write_copy(in, plan, newpath, oldpath);
 }
 
 } // namespace
 
-PartialResult MakeRawPartial(std::string_view newpath, std::string_view oldpath,
-                             std::optional<std::uint32_t> first, std::uint32_t last) {
+WriteResult MakeRawPartial(std::string_view newpath, std::string_view oldpath,
+                           std::optional<std::uint32_t> first, std::uint32_t last) {
     std::optional<RangeAsked> asked;
     if (first)
         asked = RangeAsked{*first, last, false};
     return make_partial(newpath, oldpath, asked);
 }
 
-PartialResult MakeRawPartialSeconds(std::string_view newpath, std::string_view oldpath,
-                                    std::uint32_t from, std::uint32_t to) {
+WriteResult make_raw_partial_seconds(std::string_view newpath, std::string_view oldpath,
+                                     std::uint32_t from, std::uint32_t to) {
     return make_partial(newpath, oldpath, RangeAsked{from, to, true});
 }
 
@@ -584,6 +574,10 @@ std::string record(std::uint16_t action, std::string_view text) {
     bytes::put_u32le(out, 0);
     bytes::put_text(out, text, padded);
     return out;
+}
+
+PseudoResult not_written(std::string reason) {
+    return PseudoResult{PseudoOutcome::not_written, std::move(reason)};
 }
 
 std::string extra_part(const UserRecord& user) {
@@ -626,16 +620,18 @@ PseudoResult create_pseudo_file(std::string_view path, std::uint16_t clockrate,
                                 const std::optional<std::vector<double>>& scalefactors,
                                 const UserRecord& user) {
     if (channels.empty())
-        return PSEUDO_NOT_WRITTEN;
+        return not_written("no channels");
     if (channels.size() % 2 != 0)
         channels.push_back(channels.back());
     const bool is110 = channels.size() > 2;
     const std::size_t slots = is110 ? SLOTS_110 : OLD_SLOTS;
     if (channels.size() > slots)
-        return PSEUDO_NOT_WRITTEN;
+        return not_written(std::to_string(channels.size()) + " channels, more than the " +
+                           std::to_string(slots) + " descriptor slots");
+    errno = 0;
     std::ofstream out(platform::resolve_path(path), std::ios::binary | std::ios::trunc);
     if (!out)
-        return PSEUDO_NOT_WRITTEN;
+        return not_written(std::generic_category().message(errno));
 
     const std::size_t n = channels[0].size();
     const std::uint64_t blocksize = DBFMT_SIZE + 2 * n;
@@ -686,7 +682,10 @@ PseudoResult create_pseudo_file(std::string_view path, std::uint16_t clockrate,
         channel.resize(n, 0.0);
         out << _reformat(factor, channel);
     }
-    return out ? PSEUDO_WRITTEN : PSEUDO_NOT_WRITTEN;
+    out.flush();
+    if (!out)
+        return not_written("the file cannot be written");
+    return {};
 }
 
 } // namespace rawfile

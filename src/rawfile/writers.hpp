@@ -16,34 +16,38 @@ constexpr double DUMMYSCALEFACTOR = 0.06904;
 // Sites of the first four channels when the caller names none.
 extern const std::vector<std::string> DEFAULT_SITES;
 
-// Result codes of writeheader and MakeRawPartial.
-enum WriteResult {
-    WRITE_OK = 0,
-    WRITE_CANNOT_OPEN = 1,     // cannot open for update (MakeRawPartial: the old file, for reading)
-    WRITE_NO_HEADER = 2,       // header cannot be read
-    WRITE_BAD_HEADER = 3,      // header cannot be unpacked
-    WRITE_NOT_RAWD = 4,        // filetype is not "RAWD"
-    WRITE_BAD_FORMAT = 5,      // format not accepted
-    WRITE_CANNOT_WRITE = 6,    // the new file cannot be written: it exists, or making, writing,
-                               // flushing or naming it failed
-    WRITE_BAD_RANGE = 7,       // last sample before the first one
-    PARTIAL_SHORT_BLOCK = 10,  // a channel's first block head cannot be read
-    PARTIAL_EMPTY_BLOCK = 11,  // a channel's first block has length 0
-    PARTIAL_OUT_OF_RANGE = 12, // the old file does not hold every sample of the range
-    PARTIAL_DAMAGED = 13,      // a chain or the fixed part of the old file is damaged, or the file
-                               // changed while it was copied
+// How writeheader and MakeRawPartial ended, numbered as the suite numbers their result codes.
+enum class WriteOutcome {
+    ok = 0,
+    cannot_open = 1,   // cannot open for update (MakeRawPartial: the old file, for reading)
+    no_header = 2,     // header cannot be read
+    bad_header = 3,    // header cannot be unpacked
+    not_rawd = 4,      // filetype is not "RAWD"
+    bad_format = 5,    // format not accepted
+    cannot_write = 6,  // the new file cannot be written: it exists, or making, writing, flushing
+                       // or naming it failed
+    bad_range = 7,     // last sample before the first one
+    short_block = 10,  // a channel's first block head cannot be read
+    empty_block = 11,  // a channel's first block has length 0
+    out_of_range = 12, // the old file does not hold every sample of the range
+    damaged = 13,      // a chain or the fixed part of the old file is damaged, or the file
+                       // changed while it was copied
+};
+
+// The result code callers and the command line show.
+constexpr int code(WriteOutcome outcome) { return static_cast<int>(outcome); }
+
+// What a write came to: its outcome and, for a failure, what was wrong, in the system's words
+// where it spoke.
+struct WriteResult {
+    WriteOutcome outcome = WriteOutcome::ok;
+    std::string reason;
 };
 
 // Replaces the client code and name of the header at `path` (NUL-filled or cut to 32 and 64
 // bytes). `protocol` is not used.
 WriteResult writeheader(std::string_view path, std::string_view clientcode,
                         std::string_view clientname, std::string_view protocol = {});
-
-// What a trimmed copy came to.
-struct PartialResult {
-    WriteResult code = WRITE_OK;
-    std::string reason; // for a failure: what was wrong, in the system's words where it spoke
-};
 
 // Writes `newpath` as a copy of the recording `oldpath` for a study data pool: its client named
 // "STDYDATAPOOL" with the last 60 characters of `oldpath`, and, given a first sample, every
@@ -56,14 +60,14 @@ struct PartialResult {
 // written. `oldpath` is only read; `newpath` gets its name only once it is complete and on the
 // disk, never over an existing file, and a failed copy leaves nothing behind. Memory holds a
 // few pieces of 256 KiB and the block offsets of one chain at a time, whatever the range.
-PartialResult MakeRawPartial(std::string_view newpath, std::string_view oldpath,
-                             std::optional<std::uint32_t> first = std::nullopt,
-                             std::uint32_t last = 0);
+WriteResult MakeRawPartial(std::string_view newpath, std::string_view oldpath,
+                           std::optional<std::uint32_t> first = std::nullopt,
+                           std::uint32_t last = 0);
 
 // The same for whole seconds at the old file's clock rate: from second `from` up to, not
 // including, second `to`.
-PartialResult MakeRawPartialSeconds(std::string_view newpath, std::string_view oldpath,
-                                    std::uint32_t from, std::uint32_t to);
+WriteResult make_raw_partial_seconds(std::string_view newpath, std::string_view oldpath,
+                                     std::uint32_t from, std::uint32_t to);
 
 // The client of a recording built by create_pseudo_file.
 struct UserRecord {
@@ -73,14 +77,21 @@ struct UserRecord {
     std::string sex = "F";            // its first character is stored
 };
 
+// How writing a pseudo-file ended, numbered as the suite numbers create_pseudo_file's result.
+enum class PseudoOutcome {
+    written = 0,
+    not_written = 1, // the channels do not fit, or the file cannot be created or written
+};
+
+struct PseudoResult {
+    PseudoOutcome outcome = PseudoOutcome::written;
+    std::string reason; // why not written
+};
+
 // Writes a whole recording: format 110 for more than 2 channels, else 106; an odd channel count
 // is made even by repeating the last channel; every channel is written with the first one's
 // length (shorter ones filled up with 0). Channels that do not fit the descriptor table (none,
 // or more than 16) give no file.
-enum PseudoResult {
-    PSEUDO_WRITTEN = 0,
-    PSEUDO_NOT_WRITTEN = 1, // the channels do not fit, or the file cannot be created or written
-};
 PseudoResult
 create_pseudo_file(std::string_view path, std::uint16_t clockrate,
                    std::vector<std::vector<double>> channels, std::string_view comment = "",

@@ -39,7 +39,7 @@ std::string client_record_text(const ClientFolder& client) {
     return text + client.extra;
 }
 
-bool write_client_folder(const fs::path& datapath, const ClientFolder& client) {
+platform::Result write_client_folder(const fs::path& datapath, const ClientFolder& client) {
     const fs::path folder = datapath / client.folder;
     fs::create_directories(folder);
     // The suite's "CLIENT." is the file CLIENT: the Windows file system drops the trailing dot.
@@ -50,7 +50,9 @@ bool write_client_folder(const fs::path& datapath, const ClientFolder& client) {
     }
     for (const auto& code : client.empty_protocols)
         fs::create_directories(folder / code);
-    return client.attributes == 0 || platform::set_folder_attributes(folder, client.attributes);
+    if (client.attributes == 0)
+        return {};
+    return platform::set_folder_attributes(folder, client.attributes);
 }
 
 } // namespace synth

@@ -3,6 +3,8 @@
 // benchmarks.
 #pragma once
 
+#include "platform/outcome.hpp"
+
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -28,8 +30,9 @@ ClientFolder client(const std::string& id, const std::string& fullname,
 // The text of the client's record file: a "[client]" section with the keys given, then `extra`.
 std::string client_record_text(const ClientFolder& client);
 
-// Writes the client's folder, record file "CLIENT" and sub-folders into `datapath`. False when
-// the folder's attribute bits cannot be kept on this file system.
-bool write_client_folder(const std::filesystem::path& datapath, const ClientFolder& client);
+// Writes the client's folder, record file "CLIENT" and sub-folders into `datapath`. Failed, with
+// the system's reason, when the folder's attribute bits cannot be kept on this file system.
+platform::Result write_client_folder(const std::filesystem::path& datapath,
+                                     const ClientFolder& client);
 
 } // namespace synth

@@ -63,7 +63,7 @@ std::string block_bytes(const std::vector<std::int16_t>& samples, std::uint32_t 
 }
 
 std::size_t fixed_size(const RawContent& content) {
-    switch (content.format) {
+    switch (content.formatcode) {
     case 110:
         return 654 + ((content.subset & 2) != 0 ? 4 : 0);
     case 108:
@@ -96,9 +96,9 @@ std::string extra_header(const RawContent& content) {
     put_u8(out, content.bsex);
     put_text(out, content.filler, 17);
     put_u32le(out, content.birthdate);
-    if (content.format >= 108)
+    if (content.formatcode >= 108)
         put_text(out, content.xguid, 32);
-    if (content.format == 110) {
+    if (content.formatcode == 110) {
         put_u32le(out, 334);
         put_u32le(out, content.summaryoffset);
     }
@@ -129,7 +129,7 @@ BuiltRaw build_raw(const RawContent& content) {
             sizes.push_back(14 + 2 * block.size());
         built.channel_blocks.push_back(place(sizes, at));
     }
-    const bool has_streams = content.format == 110 && (content.subset & 2) != 0;
+    const bool has_streams = content.formatcode == 110 && (content.subset & 2) != 0;
     if (has_streams) {
         sizes.clear();
         for (const auto& stream : content.streams)
@@ -139,12 +139,12 @@ BuiltRaw build_raw(const RawContent& content) {
 
     std::string& out = built.bytes;
     put_text(out, content.filetype, 4);
-    put_u16le(out, content.format);
+    put_u16le(out, content.formatcode);
     put_u32le(out, content.datecode);
     put_u32le(out, content.timecode);
     put_text(out, content.clientcode, 32);
     put_text(out, content.clientname, 64);
-    put_u32le(out, content.machine_id);
+    put_u32le(out, content.machineID);
     put_u16le(out, content.clockrate);
     put_u16le(out, content.numberofchannels.value_or(
                        static_cast<std::uint16_t>(content.channels.size())));
@@ -153,12 +153,12 @@ BuiltRaw build_raw(const RawContent& content) {
     put_u32le(out, built.control_blocks.empty() ? 0 : built.control_blocks[0]);
     put_u32le(out, content.maxblocksize);
 
-    if (content.format == 110) {
+    if (content.formatcode == 110) {
         built.extra_offset = out.size();
         out += extra_header(content);
     }
     built.slot_offset = out.size();
-    const std::size_t slots = content.format == 110 ? 16 : 15;
+    const std::size_t slots = content.formatcode == 110 ? 16 : 15;
     for (std::size_t i = 0; i < slots; ++i) {
         if (i >= content.channels.size()) {
             put_text(out, "", 20);
@@ -169,11 +169,11 @@ BuiltRaw build_raw(const RawContent& content) {
         put_u8(out, c.channel);
         put_u8(out, c.subset);
         put_u8(out, c.datatype);
-        put_u32le(out, c.id);
+        put_u32le(out, c.ID);
         put_f64le(out, c.scalefactor);
         put_u32le(out, built.channel_blocks[i].empty() ? 0 : built.channel_blocks[i][0]);
     }
-    if (content.format == 106 || content.format == 108) {
+    if (content.formatcode == 106 || content.formatcode == 108) {
         built.extra_offset = out.size();
         out += extra_header(content);
     }

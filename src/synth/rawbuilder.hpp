@@ -32,19 +32,19 @@ struct RawChannel {
     std::uint8_t channel = 0;
     std::uint8_t subset = 1;
     std::uint8_t datatype = 0;
-    std::uint32_t id = 0;
+    std::uint32_t ID = 0;
     double scalefactor = 1.0;
     std::vector<std::vector<std::int16_t>> blocks;
 };
 
 struct RawContent {
     std::string filetype = "RAWD";
-    std::uint16_t format = 110;
+    std::uint16_t formatcode = 110;
     std::uint32_t datecode = 735399; // 2014-06-15
     std::uint32_t timecode = 43200;  // 12:00
     std::string clientcode = "CL0001";
     std::string clientname = "Test Client";
-    std::uint32_t machine_id = 1;
+    std::uint32_t machineID = 1;
     std::uint16_t clockrate = 256;
     std::optional<std::uint16_t> numberofchannels; // default: channels.size()
     std::string formatstring = "CCIRIMM";

@@ -16,8 +16,9 @@ TEST(TamrelAvgRawInfo, DescribesAPseudoFile) {
     rawfile::UserRecord user;
     user.clientname = "M\xfcller";
     ASSERT_EQ(rawfile::create_pseudo_file(path, 256, {{1.0, 2.0}}, "hi", rawfile::DEFAULT_SITES,
-                                          std::nullopt, user),
-              0);
+                                          std::nullopt, user)
+                  .outcome,
+              rawfile::PseudoOutcome::written);
     const auto result = run_program(TAMREL_AVG, {"raw-info", path});
     ASSERT_EQ(result.status, 0) << result.errors;
     const auto json = nlohmann::json::parse(result.output);

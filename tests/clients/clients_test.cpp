@@ -52,13 +52,15 @@ struct RecordingProgress : Progress {
 class ClientFolders : public ::testing::Test {
   protected:
     void add(const ClientFolder& c) {
-        EXPECT_TRUE(write_client_folder(data.path(), c)) << "attributes of " << c.folder;
+        const auto written = write_client_folder(data.path(), c);
+        EXPECT_TRUE(written) << "attributes of " << c.folder << ": " << written.reason;
     }
     // Whether folders here can carry the hidden and system bits.
     bool attributes_kept() const {
         const fs::path probe = data.path() / "probe";
         fs::create_directory(probe);
-        const bool kept = platform::set_folder_attributes(probe, platform::ATTRIBUTE_HIDDEN);
+        const bool kept =
+            static_cast<bool>(platform::set_folder_attributes(probe, platform::ATTRIBUTE_HIDDEN));
         fs::remove(probe);
         return kept;
     }

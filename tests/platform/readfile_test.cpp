@@ -13,9 +13,10 @@ void write_file(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
-// The same reads and seeks on a FileInput and on a file stream must agree: the readers were
-// written against file streams.
-std::string trace(std::istream& in) {
+// What a reader sees of a run of reads and seeks: the bytes, positions and stream states. A
+// FileInput and a file stream must show the same, as the readers were written against file
+// streams.
+std::string seen_by_reader(std::istream& in) {
     std::ostringstream out;
     char buf[8] = {};
     in.seekg(3);
@@ -45,7 +46,7 @@ TEST(FileInput, ReadsAndSeeksAsAFileStreamWould) {
     platform::FileInput file(folder.path() / "f.bin");
     ASSERT_TRUE(file.is_open());
     std::ifstream stream(folder.path() / "f.bin", std::ios::binary);
-    EXPECT_EQ(trace(file), trace(stream));
+    EXPECT_EQ(seen_by_reader(file), seen_by_reader(stream));
 }
 
 TEST(FileInput, AMissingFileIsNotOpenAndFailsAtOnce) {

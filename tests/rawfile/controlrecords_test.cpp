@@ -46,7 +46,8 @@ RawContent two_blocks() {
 TEST(RawCb, ReadsEveryBlockInChainOrder) {
     std::istringstream in(build_raw(two_blocks()).bytes);
     const auto cb = rawcb(in);
-    EXPECT_EQ(cb.status, 0);
+    EXPECT_EQ(code(cb.outcome), 0);
+    EXPECT_EQ(cb.reason, "");
     ASSERT_EQ(cb.records.size(), 4u);
     EXPECT_EQ(cb.records[0].length, 16);
     EXPECT_EQ(cb.records[0].action, 0x4000);
@@ -69,7 +70,7 @@ TEST(RawCb, ZeroLengthRecordEndsTheWholeChain) {
     content.control_blocks[0].insert(content.control_blocks[0].begin() + 1, zero);
     std::istringstream in(build_raw(content).bytes);
     const auto cb = rawcb(in);
-    EXPECT_EQ(cb.status, 0);
+    EXPECT_EQ(cb.outcome, rawfile::RawCbOutcome::ok);
     ASSERT_EQ(cb.records.size(), 1u);
     EXPECT_EQ(cb.records[0].action, 0x4000);
 }
@@ -77,18 +78,21 @@ TEST(RawCb, ZeroLengthRecordEndsTheWholeChain) {
 TEST(RawCb, EmptyChainAndRejectedHeaders) {
     std::istringstream none(build_raw(RawContent{}).bytes);
     const auto empty = rawcb(none);
-    EXPECT_EQ(empty.status, 0);
+    EXPECT_EQ(empty.outcome, rawfile::RawCbOutcome::ok);
     EXPECT_TRUE(empty.records.empty());
     for (const std::uint16_t format : {102, 112}) {
         RawContent content = two_blocks();
-        content.format = format;
+        content.formatcode = format;
         std::istringstream in(build_raw(content).bytes);
         const auto cb = rawcb(in);
-        EXPECT_EQ(cb.status, 256);
+        EXPECT_EQ(code(cb.outcome), 256);
+        EXPECT_EQ(cb.reason, "format " + std::to_string(format) + " is not accepted");
         EXPECT_TRUE(cb.records.empty());
     }
     std::istringstream short_file(build_raw(two_blocks()).bytes.substr(0, 200));
-    EXPECT_EQ(rawcb(short_file).status, 256);
+    const auto cut = rawcb(short_file);
+    EXPECT_EQ(code(cut.outcome), 256);
+    EXPECT_EQ(cut.reason, "the main header cannot be read");
 }
 
 TEST(RawCb, DamagedChainsKeepTheRecordsReadBefore) {
@@ -98,23 +102,34 @@ TEST(RawCb, DamagedChainsKeepTheRecordsReadBefore) {
     synth::poke_u32(past_end.bytes, built.control_blocks[1] + 4, 999999);
     BuiltRaw looped = built;
     synth::poke_u32(looped.bytes, third + 4, built.control_blocks[0]);
+    using rawfile::RawCbOutcome;
+    const std::string head_past_end = "a block head lies past the end of the file";
+    const std::string record_head_cut = "a record head lies past the end of the file";
+    const std::string record_cut = "a record reaches past the end of the file";
     struct Case {
         std::string bytes;
+        RawCbOutcome outcome;
         int status;
         std::size_t records;
+        std::string reason;
     };
     for (const Case& c :
-         {Case{past_end.bytes, rawfile::RAWCB_CUT_SHORT, 2},
-          Case{built.bytes.substr(0, third + 4), rawfile::RAWCB_CUT_SHORT, 2},
-          Case{built.bytes.substr(0, third + 8 + 10), rawfile::RAWCB_CUT_SHORT, 2},
-          Case{built.bytes.substr(0, third + 8 + 16 + 10), rawfile::RAWCB_CUT_SHORT, 3},
+         {Case{past_end.bytes, RawCbOutcome::cut_short, 1, 2, head_past_end},
+          Case{built.bytes.substr(0, third + 4), RawCbOutcome::cut_short, 1, 2, head_past_end},
+          Case{built.bytes.substr(0, third + 8 + 10), RawCbOutcome::cut_short, 1, 2,
+               record_head_cut},
+          Case{built.bytes.substr(0, third + 8 + 16 + 10), RawCbOutcome::cut_short, 1, 3,
+               record_head_cut},
           Case{built.bytes.substr(0, built.control_blocks[0] + 8 + 16 + 20),
-               rawfile::RAWCB_CUT_SHORT, 1},
-          Case{looped.bytes, rawfile::RAWCB_LOOPS_BACK, 4}}) {
+               RawCbOutcome::cut_short, 1, 1, record_cut},
+          Case{looped.bytes, RawCbOutcome::loops_back, 2, 4,
+               "the chain leads back to a block it passed"}}) {
         std::istringstream in(c.bytes);
         const auto cb = rawcb(in);
-        EXPECT_EQ(cb.status, c.status);
-        EXPECT_EQ(cb.records.size(), c.records);
+        EXPECT_EQ(cb.outcome, c.outcome) << c.reason;
+        EXPECT_EQ(code(cb.outcome), c.status);
+        EXPECT_EQ(cb.records.size(), c.records) << c.reason;
+        EXPECT_EQ(cb.reason, c.reason);
     }
 }
 
@@ -122,16 +137,25 @@ TEST(RawCb, OpensAPathAndThrowsWhenItCannot) {
     EXPECT_THROW(rawcb("/no/such/folder/x.RAW"), std::runtime_error);
 }
 
-TEST(RawCb, TracesRecordsAboveLevelOne) {
-    std::istringstream in(build_raw(two_blocks()).bytes);
-    testsupport::StreamCapture out(std::cout);
-    rawcb(in, 2);
-    const std::string text = out.text();
-    EXPECT_EQ(text.rfind("now in rawcb\n", 0), 0u) << text;
-    EXPECT_NE(text.find("cb @    666 Site  Set    0 C3-A1           "), std::string::npos) << text;
-    EXPECT_NE(text.find("cb @    738 DC    undef  1 "), std::string::npos) << text;
-    std::istringstream quiet_in(build_raw(two_blocks()).bytes);
-    testsupport::StreamCapture quiet(std::cout);
-    rawcb(quiet_in, 1);
-    EXPECT_EQ(quiet.text(), "");
+// Tracing is for the one reading the debug window: it never changes what is read, says a line
+// per record only above level 1, and nothing at all below.
+TEST(RawCb, TracingChangesNothingReadAndIsSilentUpToLevelOne) {
+    const std::string bytes = build_raw(two_blocks()).bytes;
+    std::istringstream plain_in(bytes);
+    const auto plain = rawcb(plain_in);
+    for (const int prt : {1, 2}) {
+        std::istringstream in(bytes);
+        testsupport::StreamCapture out(std::cout);
+        const auto traced = rawcb(in, prt);
+        EXPECT_EQ(traced.outcome, plain.outcome) << prt;
+        ASSERT_EQ(traced.records.size(), plain.records.size()) << prt;
+        for (std::size_t i = 0; i < plain.records.size(); ++i)
+            EXPECT_EQ(traced.records[i].payload, plain.records[i].payload) << prt;
+        std::size_t record_lines = 0;
+        for (std::size_t at = out.text().find("cb @ "); at != std::string::npos;
+             at = out.text().find("cb @ ", at + 1))
+            ++record_lines;
+        EXPECT_EQ(record_lines, prt > 1 ? plain.records.size() : 0u) << out.text();
+        EXPECT_EQ(out.text().empty(), prt == 1) << out.text();
+    }
 }

@@ -63,7 +63,7 @@ TEST(RawLength, LongestChannelRoundedUpToSeconds) {
     for (const std::uint16_t format : {106, 110}) {
         for (const Case& c : cases) {
             RawContent content;
-            content.format = format;
+            content.formatcode = format;
             content.channels = c.channels;
             EXPECT_EQ(length_of(content), c.expected) << format;
         }
@@ -105,7 +105,7 @@ TEST(RawDate, LabelOfAFileWithItsLength) {
     content.channels = {channel_of({7681})};
     testsupport::write_file(folder.path() / "S1.RAW", build_raw(content).bytes);
     EXPECT_EQ(rawfile::rawdate(folder / "S1.RAW"), "2014-06-15 12:00 { 0:31}");
-    content.format = 102;
+    content.formatcode = 102;
     testsupport::write_file(folder.path() / "S2.RAW", build_raw(content).bytes);
     EXPECT_EQ(rawfile::rawdate(folder / "S2.RAW"), std::nullopt);
     EXPECT_EQ(rawfile::rawdate(folder / "none.RAW"), std::nullopt);
@@ -117,7 +117,7 @@ TEST(RawDateFromString, NeedsTheWholeMainHeader) {
     EXPECT_EQ(rawfile::rawdatefromstring(bytes.substr(0, 270)), "2014-06-15 12:00");
     EXPECT_EQ(rawfile::rawdatefromstring(bytes.substr(0, 269)), std::nullopt);
     RawContent old;
-    old.format = 112;
+    old.formatcode = 112;
     EXPECT_EQ(rawfile::rawdatefromstring(build_raw(old).bytes), std::nullopt);
 }
 

@@ -17,7 +17,7 @@ namespace {
 // A file long enough for every extra-part read of its format.
 RawContent content_of(std::uint16_t format) {
     RawContent content;
-    content.format = format;
+    content.formatcode = format;
     content.channels.push_back({});
     content.channels[0].blocks = {std::vector<std::int16_t>(40, 5)};
     return content;
@@ -59,7 +59,7 @@ TEST(RawHeaderField, NumbersAndTextsOfEveryRow) {
     content.timecode = 3599;
     content.clientcode = "CODE7";
     content.clientname = std::string(64, 'N'); // full width, no NUL
-    content.machine_id = 123456;
+    content.machineID = 123456;
     content.clockrate = 512;
     content.lcode = 2;
     content.subset = 3;
@@ -68,7 +68,7 @@ TEST(RawHeaderField, NumbersAndTextsOfEveryRow) {
     content.birthdate = 700000;
     content.xguid = "{0123}";
     content.channels[0].typecode = 9;
-    content.channels[0].id = 77;
+    content.channels[0].ID = 77;
     const std::string bytes = build_raw(content).bytes;
     std::istringstream in(bytes);
 

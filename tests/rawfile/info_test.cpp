@@ -101,7 +101,7 @@ TEST(CommonInfo, SitesTextAndFirstText) {
 TEST(RawInfo, SamplesOfChannelZeroClockRateAndEvents) {
     for (const std::uint16_t format : {104, 106, 108, 110}) {
         RawContent content = session();
-        content.format = format;
+        content.formatcode = format;
         std::istringstream in(build_raw(content).bytes);
         const auto info = rawfile::rawinfofd(in);
         ASSERT_TRUE(info) << format;
@@ -113,7 +113,7 @@ TEST(RawInfo, SamplesOfChannelZeroClockRateAndEvents) {
 
 TEST(RawInfo, FailuresGiveNothing) {
     RawContent bad = session();
-    bad.format = 102;
+    bad.formatcode = 102;
     const auto built = build_raw(session());
     auto short_block = built;
     synth::poke_u32(short_block.bytes, built.channel_blocks[0][0], 10);
@@ -131,12 +131,12 @@ TEST(RawList, ListsTheRecordingsOfEachProtocolFolder) {
     RawContent first = session();
     first.channels[0].blocks = {std::vector<std::int16_t>(7681)};
     RawContent remote = first;
-    remote.format = 106;
+    remote.formatcode = 106;
     remote.lcode = 2;
     remote.timecode = 3599;
     remote.control_blocks = {{threshold_record(0, 0, 12.5)}};
     RawContent rejected = first;
-    rejected.format = 102;
+    rejected.formatcode = 102;
     testsupport::write_file(client.path() / "Beta" / "S1.RAW", build_raw(first).bytes);
     testsupport::write_file(client.path() / "Beta" / "S2.RAW", build_raw(remote).bytes);
     testsupport::write_file(client.path() / "Beta" / "S3.RAW", build_raw(rejected).bytes);

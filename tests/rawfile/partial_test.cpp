@@ -35,7 +35,7 @@ namespace {
 RawContent recording(std::uint16_t format, int channels, std::size_t samples, std::size_t block,
                      std::uint16_t clockrate = 256) {
     RawContent content;
-    content.format = format;
+    content.formatcode = format;
     content.clockrate = clockrate;
     content.xguid = "0123456789abcdefghijklmnopqrstuv";
     content.summaryoffset = 12345;
@@ -92,7 +92,7 @@ void expect_trimmed(const std::string& oldpath, const std::string& newpath, std:
         const unsigned d = c == 1 ? 2 : 1;
         const auto whole = rawfile::rawreadvalues(old, c);
         const auto kept = rawfile::rawreadvalues(copy, c);
-        ASSERT_EQ(kept.error, rawfile::RAW_OK) << what << " channel " << c;
+        ASSERT_EQ(kept.outcome, rawfile::RawReadOutcome::ok) << what << " channel " << c;
         EXPECT_EQ(kept.values, slice(whole.values, first / d, (last - first + 1) / d))
             << what << " channel " << c;
     }
@@ -158,7 +158,7 @@ TEST(MakeRawPartial, KeepsTheRangeOfEveryChannelAndStream) {
             build_raw(recording(c.format, c.channels, 1000, c.block, c.clockrate)).bytes;
         testsupport::write_file(oldpath, bytes);
         const auto result = rawfile::MakeRawPartial(newpath, oldpath, c.first, c.last);
-        ASSERT_EQ(result.code, rawfile::WRITE_OK) << what << ": " << result.reason;
+        ASSERT_EQ(result.outcome, rawfile::WriteOutcome::ok) << what << ": " << result.reason;
         EXPECT_EQ(*read_file(oldpath), bytes) << what;
         expect_trimmed(oldpath, newpath, c.first, c.last, what);
         EXPECT_EQ(names_in(folder.path()).size(), 2u) << what; // nothing else left behind
@@ -170,7 +170,8 @@ TEST(MakeRawPartial, KeepsTheRangeOfEveryChannelAndStream) {
 TEST(MakeRawPartial, LaysTheCopyOutFromTheStart) {
     TempFolder folder;
     testsupport::write_file(folder / "old.RAW", build_raw(recording(110, 2, 1000, 7)).bytes);
-    ASSERT_EQ(rawfile::MakeRawPartial(folder / "new.RAW", folder / "old.RAW", 100, 299).code, 0);
+    ASSERT_EQ(rawfile::MakeRawPartial(folder / "new.RAW", folder / "old.RAW", 100, 299).outcome,
+              rawfile::WriteOutcome::ok);
     const std::string copy = *read_file(folder.path() / "new.RAW");
     const std::uint32_t cb = *bytes::u32le(copy, 262);
     EXPECT_EQ(cb, 658u);                                   // right behind the stream pointer
@@ -190,18 +191,18 @@ TEST(MakeRawPartial, WholeSecondsAtTheFileClockRate) {
     const std::string oldpath = folder / "old.RAW";
     testsupport::write_file(oldpath, build_raw(recording(110, 2, 1000, 300, 100)).bytes);
     // Seconds 2 up to 5 at 100 ticks a second: ticks 200 to 499.
-    auto result = rawfile::MakeRawPartialSeconds(folder / "new.RAW", oldpath, 2, 5);
-    ASSERT_EQ(result.code, rawfile::WRITE_OK) << result.reason;
+    auto result = rawfile::make_raw_partial_seconds(folder / "new.RAW", oldpath, 2, 5);
+    ASSERT_EQ(result.outcome, rawfile::WriteOutcome::ok) << result.reason;
     expect_trimmed(oldpath, folder / "new.RAW", 200, 499, "seconds 2 to 5");
-    EXPECT_EQ(rawfile::MakeRawPartialSeconds(folder / "n.RAW", oldpath, 5, 5).code,
-              rawfile::WRITE_BAD_RANGE);
-    EXPECT_EQ(rawfile::MakeRawPartialSeconds(folder / "n.RAW", oldpath, 9, 11).code,
-              rawfile::PARTIAL_OUT_OF_RANGE);
+    EXPECT_EQ(rawfile::make_raw_partial_seconds(folder / "n.RAW", oldpath, 5, 5).outcome,
+              rawfile::WriteOutcome::bad_range);
+    EXPECT_EQ(rawfile::make_raw_partial_seconds(folder / "n.RAW", oldpath, 9, 11).outcome,
+              rawfile::WriteOutcome::out_of_range);
     auto no_clock = recording(104, 2, 1000, 300);
     no_clock.clockrate = 0;
     testsupport::write_file(oldpath, build_raw(no_clock).bytes);
-    result = rawfile::MakeRawPartialSeconds(folder / "n.RAW", oldpath, 0, 1);
-    EXPECT_EQ(result.code, rawfile::PARTIAL_DAMAGED);
+    result = rawfile::make_raw_partial_seconds(folder / "n.RAW", oldpath, 0, 1);
+    EXPECT_EQ(result.outcome, rawfile::WriteOutcome::damaged);
     EXPECT_NE(result.reason.find("clock rate is 0"), std::string::npos) << result.reason;
     EXPECT_FALSE(fs::exists(folder / "n.RAW"));
 }
@@ -210,7 +211,8 @@ TEST(MakeRawPartial, WithoutARangeCopiesEverything) {
     TempFolder folder;
     const std::string oldpath = folder / "a folder whose name is long enough/to be cut, old.RAW";
     testsupport::write_file(oldpath, build_raw(recording(108, 3, 1000, 300)).bytes);
-    ASSERT_EQ(rawfile::MakeRawPartial(folder / "new.RAW", oldpath).code, 0);
+    ASSERT_EQ(rawfile::MakeRawPartial(folder / "new.RAW", oldpath).outcome,
+              rawfile::WriteOutcome::ok);
     expect_trimmed(oldpath, folder / "new.RAW", 0, 999, "no range");
 }
 
@@ -237,47 +239,49 @@ TEST(MakeRawPartial, RefusesBeforeWritingAnything) {
     struct Case {
         std::string what, bytes;
         std::uint32_t first, last;
-        rawfile::WriteResult code;
+        rawfile::WriteOutcome outcome;
         std::string told = {};
     };
     const Case cases[] = {
-        {"past the end", built.bytes, 900, 1000, rawfile::PARTIAL_OUT_OF_RANGE,
+        {"past the end", built.bytes, 900, 1000, rawfile::WriteOutcome::out_of_range,
          "channel 0 holds 1000 samples"},
-        {"far past the end", built.bytes, 2000000000, 2000000099, rawfile::PARTIAL_OUT_OF_RANGE},
+        {"far past the end", built.bytes, 2000000000, 2000000099,
+         rawfile::WriteOutcome::out_of_range},
         {"a stream shorter than the range", build_raw(short_streams).bytes, 800, 950,
-         rawfile::PARTIAL_OUT_OF_RANGE, "amplitude stream 2 holds 900 frames"},
-        {"last before first", built.bytes, 10, 9, rawfile::WRITE_BAD_RANGE},
-        {"a block claiming 4 GB", poked(at(0, 0), 0xFFFFFFF0u), 0, 9, rawfile::PARTIAL_DAMAGED,
+         rawfile::WriteOutcome::out_of_range, "amplitude stream 2 holds 900 frames"},
+        {"last before first", built.bytes, 10, 9, rawfile::WriteOutcome::bad_range},
+        {"a block claiming 4 GB", poked(at(0, 0), 0xFFFFFFF0u), 0, 9,
+         rawfile::WriteOutcome::damaged,
          "channel 0's data blocks: a block reaches past the end of the file"},
         {"the first head past the end", poked(built.slot_offset + 16, 9999999), 0, 9,
-         rawfile::PARTIAL_SHORT_BLOCK},
-        {"an empty first block", poked(at(1, 0), 0), 0, 9, rawfile::PARTIAL_EMPTY_BLOCK},
-        {"an empty later block", poked(at(1, 1), 0), 0, 9, rawfile::PARTIAL_DAMAGED,
+         rawfile::WriteOutcome::short_block},
+        {"an empty first block", poked(at(1, 0), 0), 0, 9, rawfile::WriteOutcome::empty_block},
+        {"an empty later block", poked(at(1, 1), 0), 0, 9, rawfile::WriteOutcome::damaged,
          "channel 1's data blocks: a block is shorter than its 14-byte head"},
-        {"a chain leading back", poked(at(0, 2) + 10, at(0, 0)), 0, 9, rawfile::PARTIAL_DAMAGED,
-         "channel 0's data blocks: the chain leads back"},
+        {"a chain leading back", poked(at(0, 2) + 10, at(0, 0)), 0, 9,
+         rawfile::WriteOutcome::damaged, "channel 0's data blocks: the chain leads back"},
         {"a next block past the end", poked(at(0, 3) + 10, 99999999), 0, 9,
-         rawfile::PARTIAL_DAMAGED, "a block head lies past the end"},
+         rawfile::WriteOutcome::damaged, "a block head lies past the end"},
         {"a stream chain leading back", poked(built.streams[3] + 10, built.streams[1]), 0, 9,
-         rawfile::PARTIAL_DAMAGED, "the amplitude stream blocks: the chain leads back"},
+         rawfile::WriteOutcome::damaged, "the amplitude stream blocks: the chain leads back"},
         {"a control block past the end", poked(built.control_blocks[0] + 4, 99999999), 0, 9,
-         rawfile::PARTIAL_DAMAGED, "the control blocks: a block head lies past the end"},
-        {"a control record past the end", long_record, 0, 9, rawfile::PARTIAL_DAMAGED,
+         rawfile::WriteOutcome::damaged, "the control blocks: a block head lies past the end"},
+        {"a control record past the end", long_record, 0, 9, rawfile::WriteOutcome::damaged,
          "the control blocks: a record reaches past the end"},
-        {"more channels than slots", too_many, 0, 9, rawfile::PARTIAL_DAMAGED,
+        {"more channels than slots", too_many, 0, 9, rawfile::WriteOutcome::damaged,
          "counts 17 channels, more than its 16 descriptor slots"},
-        {"cut in the descriptor slots", built.bytes.substr(0, 400), 0, 9, rawfile::PARTIAL_DAMAGED,
-         "ends inside its extra header or descriptor slots"},
-        {"cut in the header", built.bytes.substr(0, 269), 0, 9, rawfile::WRITE_BAD_HEADER},
-        {"not RAWD", "XXXX" + built.bytes.substr(4), 0, 9, rawfile::WRITE_NOT_RAWD},
-        {"format 118", format118, 0, 9, rawfile::WRITE_BAD_FORMAT},
+        {"cut in the descriptor slots", built.bytes.substr(0, 400), 0, 9,
+         rawfile::WriteOutcome::damaged, "ends inside its extra header or descriptor slots"},
+        {"cut in the header", built.bytes.substr(0, 269), 0, 9, rawfile::WriteOutcome::bad_header},
+        {"not RAWD", "XXXX" + built.bytes.substr(4), 0, 9, rawfile::WriteOutcome::not_rawd},
+        {"format 118", format118, 0, 9, rawfile::WriteOutcome::bad_format},
     };
     for (const Case& c : cases) {
         TempFolder folder;
         const std::string oldpath = folder / "old.RAW";
         testsupport::write_file(oldpath, c.bytes);
         const auto result = rawfile::MakeRawPartial(folder / "new.RAW", oldpath, c.first, c.last);
-        EXPECT_EQ(result.code, c.code) << c.what << ": " << result.reason;
+        EXPECT_EQ(result.outcome, c.outcome) << c.what << ": " << result.reason;
         EXPECT_NE(result.reason.find(c.told), std::string::npos) << c.what << ": " << result.reason;
         EXPECT_EQ(*read_file(oldpath), c.bytes) << c.what;
         EXPECT_EQ(names_in(folder.path()), std::vector<std::string>{"old.RAW"}) << c.what;
@@ -292,22 +296,23 @@ TEST(MakeRawPartial, NeverReplacesAndTellsWhyItCannotWrite) {
     testsupport::write_file(folder / "taken.RAW", "someone's file");
 
     auto result = rawfile::MakeRawPartial(folder / "taken.RAW", oldpath, 0, 9);
-    EXPECT_EQ(result.code, rawfile::WRITE_CANNOT_WRITE);
+    EXPECT_EQ(result.outcome, rawfile::WriteOutcome::cannot_write);
     EXPECT_EQ(result.reason, std::generic_category().message(EEXIST));
     EXPECT_EQ(*read_file(folder.path() / "taken.RAW"), "someone's file");
-    EXPECT_EQ(rawfile::MakeRawPartial(oldpath, oldpath, 0, 9).code, rawfile::WRITE_CANNOT_WRITE);
+    EXPECT_EQ(rawfile::MakeRawPartial(oldpath, oldpath, 0, 9).outcome,
+              rawfile::WriteOutcome::cannot_write);
     EXPECT_EQ(*read_file(oldpath), bytes);
 
     result = rawfile::MakeRawPartial(folder / "no folder/new.RAW", oldpath, 0, 9);
-    EXPECT_EQ(result.code, rawfile::WRITE_CANNOT_WRITE);
+    EXPECT_EQ(result.outcome, rawfile::WriteOutcome::cannot_write);
     EXPECT_EQ(result.reason, std::generic_category().message(ENOENT));
 
     result = rawfile::MakeRawPartial(folder / "new.RAW", folder / "missing.RAW", 0, 9);
-    EXPECT_EQ(result.code, rawfile::WRITE_CANNOT_OPEN);
+    EXPECT_EQ(result.outcome, rawfile::WriteOutcome::cannot_open);
     EXPECT_EQ(result.reason, platform::why_unreadable(folder / "missing.RAW"));
     fs::create_directory(folder / "folder.RAW");
-    EXPECT_EQ(rawfile::MakeRawPartial(folder / "new.RAW", folder / "folder.RAW", 0, 9).code,
-              rawfile::WRITE_CANNOT_OPEN);
+    EXPECT_EQ(rawfile::MakeRawPartial(folder / "new.RAW", folder / "folder.RAW", 0, 9).outcome,
+              rawfile::WriteOutcome::cannot_open);
     EXPECT_EQ(names_in(folder.path()),
               (std::vector<std::string>{"folder.RAW", "old.RAW", "taken.RAW"}));
 }
@@ -319,7 +324,7 @@ TEST(MakeRawPartial, AFifoIsNoFileToCopy) {
     TempFolder folder;
     ASSERT_EQ(mkfifo((folder / "old.RAW").c_str(), 0600), 0);
     const auto result = rawfile::MakeRawPartial(folder / "new.RAW", folder / "old.RAW", 0, 9);
-    EXPECT_EQ(result.code, rawfile::WRITE_CANNOT_OPEN);
+    EXPECT_EQ(result.outcome, rawfile::WriteOutcome::cannot_open);
     EXPECT_EQ(result.reason, "not a regular file");
 }
 
@@ -332,7 +337,7 @@ TEST(MakeRawPartial, AFullDiskLeavesNothingBehind) {
     std::string reason;
     const auto status = testsupport::on_full_disk([&] {
         const auto result = rawfile::MakeRawPartial(folder / "new.RAW", oldpath, 0, 999);
-        return result.code == rawfile::WRITE_CANNOT_WRITE &&
+        return result.outcome == rawfile::WriteOutcome::cannot_write &&
                        result.reason == std::generic_category().message(EFBIG)
                    ? 0
                    : 1;

@@ -13,7 +13,7 @@ namespace {
 
 synth::RawContent with_streams(std::uint16_t format) {
     synth::RawContent content;
-    content.format = format;
+    content.formatcode = format;
     content.filler = "PB=422p ";
     synth::RawChannel channel;
     channel.blocks = {{1, 2, 3}};

@@ -69,7 +69,7 @@ TEST(RawReadAmpl, OnlyFormat110WithSubsetBitOneHasStreams) {
     for (const std::uint16_t format : {108, 110}) {
         for (const std::uint8_t subset : {0, 1}) {
             RawContent content = four_streams();
-            content.format = format;
+            content.formatcode = format;
             content.subset = subset;
             const std::string bytes = build_raw(content).bytes;
             for (int stream = 0; stream < 4; ++stream)
@@ -97,7 +97,7 @@ TEST(RawReadAmpl, DiagnosticsAtPrintLevel) {
         const char* line;
     };
     RawContent old = four_streams();
-    old.format = 108;
+    old.formatcode = 108;
     RawContent empty;
     for (const Case& c :
          {Case{built.bytes.substr(0, 10), 0, "no data found\n"},
@@ -155,7 +155,7 @@ TEST(RawRead, FixesUpMarkedDeviceDataOnly) {
                           Case{1, "PB=422prest", stored}, Case{1, "", stored}}) {
         std::istringstream in(build_raw(channel_file(c.typecode, c.filler)).bytes);
         const auto read = rawread(in, 0);
-        EXPECT_EQ(read.error, 0);
+        EXPECT_EQ(read.outcome, rawfile::RawReadOutcome::ok);
         EXPECT_EQ(read.segments.size(), 2u);
         EXPECT_EQ(samples_of(read), c.expected) << int(c.typecode) << c.filler;
     }
@@ -164,39 +164,53 @@ TEST(RawRead, FixesUpMarkedDeviceDataOnly) {
 TEST(RawRead, ErrorCodes) {
     const std::string good = build_raw(channel_file(0, "")).bytes;
     RawContent old = channel_file(0, "");
-    old.format = 102;
+    old.formatcode = 102;
     BuiltRaw looped = build_raw(channel_file(0, ""));
     synth::poke_u32(looped.bytes, looped.channel_blocks[0][1] + 10, looped.channel_blocks[0][0]);
     const BuiltRaw built = build_raw(channel_file(0, ""));
+    using rawfile::RawReadOutcome;
     struct Case {
         std::string bytes;
         int channel;
-        int error;
+        RawReadOutcome outcome;
+        int code;
+        std::string reason;
     };
     for (const Case& c :
-         {Case{good, 2, rawfile::RAW_NO_SUCH_CHANNEL}, Case{good, 3, rawfile::RAW_NO_SUCH_CHANNEL},
-          Case{good, -1, rawfile::RAW_NO_SUCH_CHANNEL},
-          Case{build_raw(old).bytes, 0, rawfile::RAW_BAD_FORMAT},
-          Case{good, 1, rawfile::RAW_NO_DATA},
-          Case{good.substr(0, 100), 0, rawfile::RAW_READ_FAILED},
-          Case{good.substr(0, built.channel_blocks[0][1] + 15), 0, rawfile::RAW_READ_FAILED},
-          Case{looped.bytes, 0, rawfile::RAW_READ_FAILED}}) {
+         {Case{good, 2, RawReadOutcome::no_such_channel, 1, "the header counts 2 channels"},
+          Case{good, 3, RawReadOutcome::no_such_channel, 1, "the header counts 2 channels"},
+          Case{good, -1, RawReadOutcome::no_such_channel, 1, "the header counts 2 channels"},
+          Case{build_raw(old).bytes, 0, RawReadOutcome::bad_format, 2,
+               "format 102 is not accepted"},
+          Case{good, 1, RawReadOutcome::no_data, 4, "the channel has no data blocks"},
+          Case{good.substr(0, 100), 0, RawReadOutcome::read_failed, 3,
+               "the main header cannot be read"},
+          Case{good.substr(0, built.channel_blocks[0][1] + 15), 0, RawReadOutcome::read_failed, 3,
+               "its data blocks: a block reaches past the end of the file"},
+          Case{looped.bytes, 0, RawReadOutcome::read_failed, 3,
+               "its data blocks: the chain leads back to a block it passed"}}) {
         std::istringstream in(c.bytes);
         const auto read = rawread(in, c.channel);
-        EXPECT_EQ(read.error, c.error) << c.channel;
+        EXPECT_EQ(read.outcome, c.outcome) << c.channel;
+        EXPECT_EQ(static_cast<int>(read.outcome), c.code) << c.channel;
+        EXPECT_EQ(read.reason, c.reason) << c.channel;
         EXPECT_TRUE(read.segments.empty());
         std::istringstream again(c.bytes);
-        EXPECT_EQ(rawreadvalues(again, c.channel).error, c.error);
+        const auto values = rawreadvalues(again, c.channel);
+        EXPECT_EQ(values.outcome, c.outcome);
+        EXPECT_EQ(values.reason, c.reason);
         std::istringstream counted(c.bytes);
-        EXPECT_EQ(rawfile::rawcount(counted, c.channel).error, c.error);
+        const auto count = rawfile::sample_count(counted, c.channel);
+        EXPECT_EQ(count.outcome, c.outcome);
+        EXPECT_EQ(count.reason, c.reason);
     }
 }
 
 // The counts raw-info shows come from the block heads; they must be what reading the samples
 // gives, on whole files and on files cut inside their blocks.
-TEST(RawCount, AgreesWithTheReadersOnWholeAndCutFiles) {
+TEST(SampleCount, AgreesWithTheReadersOnWholeAndCutFiles) {
     RawContent content = channel_file(0, "");
-    content.format = 110;
+    content.formatcode = 110;
     content.subset = 2;
     content.streams = four_streams().streams;
     const std::string whole = build_raw(content).bytes;
@@ -205,9 +219,9 @@ TEST(RawCount, AgreesWithTheReadersOnWholeAndCutFiles) {
         for (int channel = -1; channel < 3; ++channel) {
             std::istringstream read_in(bytes), count_in(bytes);
             const auto read = rawreadvalues(read_in, channel);
-            const auto count = rawfile::rawcount(count_in, channel);
+            const auto count = rawfile::sample_count(count_in, channel);
             EXPECT_EQ(count.count, read.values.size()) << cut << " channel " << channel;
-            EXPECT_EQ(count.error, read.error) << cut << " channel " << channel;
+            EXPECT_EQ(count.outcome, read.outcome) << cut << " channel " << channel;
         }
         for (int stream = -1; stream < 6; ++stream) {
             std::istringstream read_in(bytes), count_in(bytes);
@@ -267,9 +281,9 @@ class SparseFile : public std::streambuf {
 
 // A 5 GiB file (sparse: it costs no disk) whose first amplitude block and channel block claim
 // about 4 GiB: the counts are found from the heads, reading a few kilobytes.
-TEST(RawCount, AHugeClaimCostsNoReads) {
+TEST(SampleCount, AHugeClaimCostsNoReads) {
     RawContent content = channel_file(0, "");
-    content.format = 110;
+    content.formatcode = 110;
     content.subset = 2;
     content.streams = four_streams().streams;
     BuiltRaw built = build_raw(content);
@@ -279,18 +293,18 @@ TEST(RawCount, AHugeClaimCostsNoReads) {
     std::istream in(&file);
     EXPECT_EQ(rawfile::ampl_count(in, 0), (0xFFFFFFF0u - 14) / 2);
     EXPECT_EQ(rawfile::ampl_count(in, 2), 3u);
-    EXPECT_EQ(rawfile::rawcount(in, 0).error, rawfile::RAW_OK);
+    EXPECT_EQ(rawfile::sample_count(in, 0).outcome, rawfile::RawReadOutcome::ok);
     EXPECT_LT(file.bytes_read, std::uint64_t{1} << 20);
 }
 
 TEST(RawReadValues, ScaleTheSamplesOfTheWholeChain) {
     for (const std::uint16_t format : {104, 106, 108, 110}) {
         RawContent content = channel_file(0, "");
-        content.format = format;
+        content.formatcode = format;
         content.channels[1].blocks = {std::vector<std::int16_t>(40)}; // room for the extra part
         std::istringstream in(build_raw(content).bytes);
         const auto read = rawreadvalues(in, 0);
-        EXPECT_EQ(read.error, 0);
+        EXPECT_EQ(read.outcome, rawfile::RawReadOutcome::ok);
         EXPECT_EQ(read.values, (std::vector<double>{-0.5, -16384.0, 7.5, 8.0, 400.0})) << format;
         std::istringstream params_in(build_raw(content).bytes);
         EXPECT_EQ(rawfile::rawparams(params_in), (std::vector<double>{2.0, 0.5, 1.0}));
@@ -299,7 +313,7 @@ TEST(RawReadValues, ScaleTheSamplesOfTheWholeChain) {
 
 TEST(RawParams, NothingForBadFormatsAndCutTables) {
     RawContent bad = channel_file(0, "");
-    bad.format = 112;
+    bad.formatcode = 112;
     std::istringstream bad_in(build_raw(bad).bytes);
     EXPECT_EQ(rawfile::rawparams(bad_in), std::nullopt);
     std::istringstream cut(build_raw(channel_file(0, "")).bytes.substr(0, 360));

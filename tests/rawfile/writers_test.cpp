@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <system_error>
 
 using bytes::u16le;
 using bytes::u32le;
@@ -15,13 +17,15 @@ using synth::build_raw;
 using synth::RawContent;
 using testsupport::read_file;
 using testsupport::TempFolder;
+namespace fs = std::filesystem;
 
 namespace {
 
 std::string pseudo(const TempFolder& folder, std::vector<std::vector<double>> channels,
                    std::string_view comment = "") {
     const std::string path = folder / "P.RAW";
-    EXPECT_EQ(rawfile::create_pseudo_file(path, 256, std::move(channels), comment), 0);
+    EXPECT_EQ(rawfile::create_pseudo_file(path, 256, std::move(channels), comment).outcome,
+              rawfile::PseudoOutcome::written);
     return *read_file(path);
 }
 
@@ -82,19 +86,31 @@ TEST(CreatePseudoFile, ShorterChannelsAreFilledUpAndUnfitListsRefused) {
     std::istringstream in(file);
     EXPECT_EQ(rawfile::rawreadvalues(in, 1).values.size(), 3u);
     EXPECT_EQ(rawfile::rawreadvalues(in, 1).values[2], 0.0);
-    EXPECT_EQ(rawfile::create_pseudo_file(folder / "E.RAW", 256, {}), 1);
-    EXPECT_EQ(rawfile::create_pseudo_file(folder / "F.RAW", 256,
-                                          std::vector<std::vector<double>>(17, {1.0})),
-              1);
-    EXPECT_EQ(rawfile::create_pseudo_file(folder / "no/such/G.RAW", 256, {{1.0}}), 1);
+    struct Case {
+        std::string path;
+        std::vector<std::vector<double>> channels;
+        std::string reason;
+    };
+    for (const Case& c :
+         {Case{folder / "E.RAW", {}, "no channels"},
+          Case{folder / "F.RAW", std::vector<std::vector<double>>(17, {1.0}),
+               "18 channels, more than the 16 descriptor slots"},
+          Case{folder / "no/such/G.RAW", {{1.0}}, std::generic_category().message(ENOENT)}}) {
+        const auto result = rawfile::create_pseudo_file(c.path, 256, c.channels);
+        EXPECT_EQ(result.outcome, rawfile::PseudoOutcome::not_written) << c.reason;
+        EXPECT_EQ(static_cast<int>(result.outcome), 1);
+        EXPECT_EQ(result.reason, c.reason);
+        EXPECT_FALSE(fs::exists(c.path)) << c.path;
+    }
 }
 
 TEST(CreatePseudoFile, CallerScaleFactorsStoreValuesUnchanged) {
     TempFolder folder;
     const std::string path = folder / "S.RAW";
     ASSERT_EQ(rawfile::create_pseudo_file(path, 128, {{100.0, -7.0}, {1.0, 2.0}}, "", {"Fz"},
-                                          std::vector<double>{0.5, 2.0}),
-              0);
+                                          std::vector<double>{0.5, 2.0})
+                  .outcome,
+              rawfile::PseudoOutcome::written);
     std::ifstream in(path, std::ios::binary);
     EXPECT_EQ(rawfile::rawreadvalues(in, 0).values, (std::vector<double>{50.0, -3.5}));
     EXPECT_EQ(rawfile::rawreadvalues(in, 1).values, (std::vector<double>{2.0, 4.0}));
@@ -135,7 +151,8 @@ TEST(WriteHeader, ReplacesTheClientFieldsOnly) {
     const std::string path = folder / "W.RAW";
     const std::string before = build_raw(RawContent{}).bytes;
     testsupport::write_file(path, before);
-    EXPECT_EQ(rawfile::writeheader(path, "NEWCODE", std::string(70, 'n'), "proto"), 0);
+    EXPECT_EQ(rawfile::writeheader(path, "NEWCODE", std::string(70, 'n'), "proto").outcome,
+              rawfile::WriteOutcome::ok);
     const std::string after = *read_file(path);
     EXPECT_EQ(after.substr(14, 32), std::string("NEWCODE") + std::string(25, '\0'));
     EXPECT_EQ(after.substr(46, 64), std::string(64, 'n'));
@@ -148,16 +165,23 @@ TEST(WriteHeader, ResultCodes) {
     RawContent not_rawd;
     not_rawd.filetype = "RAWX";
     RawContent old;
-    old.format = 102;
+    old.formatcode = 102;
     struct Case {
         std::string bytes;
         int code;
+        std::string reason;
     };
-    for (const Case& c : {Case{build_raw(RawContent{}).bytes.substr(0, 269), 3},
-                          Case{build_raw(not_rawd).bytes, 4}, Case{build_raw(old).bytes, 5}}) {
+    for (const Case& c :
+         {Case{build_raw(RawContent{}).bytes.substr(0, 269), 3, "the file ends inside its header"},
+          Case{build_raw(not_rawd).bytes, 4, "its file type is not RAWD"},
+          Case{build_raw(old).bytes, 5, "format 102 is not accepted"}}) {
         testsupport::write_file(folder.path() / "X.RAW", c.bytes);
-        EXPECT_EQ(rawfile::writeheader(folder / "X.RAW", "A", "B"), c.code);
+        const auto result = rawfile::writeheader(folder / "X.RAW", "A", "B");
+        EXPECT_EQ(code(result.outcome), c.code);
+        EXPECT_EQ(result.reason, c.reason);
         EXPECT_EQ(*read_file(folder.path() / "X.RAW"), c.bytes);
     }
-    EXPECT_EQ(rawfile::writeheader(folder / "missing.RAW", "A", "B"), 1);
+    const auto missing = rawfile::writeheader(folder / "missing.RAW", "A", "B");
+    EXPECT_EQ(code(missing.outcome), 1);
+    EXPECT_EQ(missing.reason, std::generic_category().message(ENOENT));
 }
