@@ -2,6 +2,7 @@
 #include "averaging/averaging.hpp"
 #include "platform/bytes.hpp"
 #include "platform/names.hpp"
+#include "platform/readfile.hpp"
 #include "rawfile/rawfile.hpp"
 #include "summary/sumfile.hpp"
 
@@ -10,7 +11,6 @@
 #include <cstdarg>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <system_error>
 
@@ -331,13 +331,13 @@ FileReport average_file(const std::string& path, int forced, std::ostream& diag)
 
     const std::string sumname = summary_path_for(path);
     const auto sumpath = platform::find_path(sumname);
-    std::ifstream sumfile;
-    if (sumpath && regular_file(*sumpath))
-        sumfile.open(*sumpath, std::ios::binary);
-    if (!sumfile.is_open())
+    std::optional<platform::FileInput> sumfile; // read-only, positioned reads, regular files only
+    if (sumpath)
+        sumfile.emplace(*sumpath);
+    if (!sumfile || !sumfile->is_open())
         return failed(path, "****no SUM file : " + sumname, DATA_NO_SUM);
-    auto sum = summary::get_sum_file_fd(sumfile, false, 0, sumpath->string());
-    sumfile.close();
+    auto sum = summary::get_sum_file_fd(*sumfile, false, 0, sumpath->string());
+    sumfile.reset();
     if (!sum)
         return failed(path, "****bad SUM file : " + sumpath->string(), DATA_BAD_SUM);
 

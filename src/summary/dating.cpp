@@ -1,5 +1,5 @@
-// Header-only operations on summary files: the header layout, dating and length labels, and
-// the rewrite of a header's protocol code and client identity.
+// Header-only operations on summary files: dating and length labels, and the rewrite of a
+// header's protocol code and client identity.
 #include "summary/header.hpp"
 #include "summary/sumfile.hpp"
 
@@ -52,23 +52,6 @@ std::optional<std::string> header_date_text(const HDR& hdr, int prt) {
 
 } // namespace
 
-HDR unpack_header(std::string_view raw) {
-    HDR hdr;
-    hdr.ftd = std::string(raw.substr(0, 4));
-    hdr.ffmt = bytes::u16le_at(raw, 4);
-    hdr.kind = std::string(raw.substr(6, 4));
-    hdr.streams = static_cast<std::int8_t>(bytes::byte_at(raw, 10));
-    hdr.lowpass = static_cast<std::int8_t>(bytes::byte_at(raw, 11));
-    hdr.datecode = bytes::u32le_at(raw, 12);
-    hdr.timecode = bytes::u32le_at(raw, 16);
-    hdr.fmtstring = std::string(raw.substr(148, 16));
-    hdr.gameid = std::string(raw.substr(164, 30));
-    hdr.lcode = static_cast<std::int8_t>(bytes::byte_at(raw, 194));
-    hdr.cid = std::string(raw.substr(196, 32));
-    hdr.cfull = std::string(raw.substr(228, 64));
-    return hdr;
-}
-
 std::optional<SessionDate> session_date(std::uint32_t datecode, std::uint32_t timecode) {
     using namespace std::chrono;
     if (datecode < 1 || datecode > LAST_DAY || timecode >= 86400)
@@ -104,26 +87,24 @@ std::string _sumlength(std::istream& in, int fmt, int streams) {
             return "{err1}";
     }
     const std::size_t header_length = block_header_length(fmt);
-    const bool wide = header_length == 8;
-    std::string head(header_length, '\0');
+    std::string raw(header_length, '\0');
     long long total = 0;
     for (;;) {
-        in.read(head.data(), static_cast<std::streamsize>(header_length));
+        in.read(raw.data(), static_cast<std::streamsize>(header_length));
         const auto got = static_cast<std::size_t>(in.gcount());
         if (in.bad() || got == 0)
             break;
         if (got < header_length)
             return "{err2}";
-        const long long size = wide ? bytes::u32le_at(head, 0) : bytes::u16le_at(head, 0);
-        const int kind = bytes::u16le_at(head, wide ? 4 : 2);
-        if (size == 0)
+        const BlockHead head = unpack_block_head(raw, fmt);
+        if (head.size == 0)
             break;
         // A size inside its own block header would walk backwards: the length is not measurable.
-        const long long length = size - static_cast<long long>(header_length);
+        const long long length = head.size - static_cast<long long>(header_length);
         if (length < 0)
             return "{err2}";
         in.seekg(length, std::ios::cur);
-        if (kind != SUM_DATA)
+        if (head.kind != SUM_DATA)
             continue;
         if (streams <= 0)
             return "{err1}";
@@ -177,21 +158,21 @@ HeaderRewrite writeheader(const std::string& filename, std::string_view id,
     {
         std::fstream file(filename, std::ios::in | std::ios::out | std::ios::binary);
         if (!file)
-            return REWRITE_CANNOT_WRITE;
+            return HeaderRewrite::cannot_write;
         std::string raw(HEADER_SIZE, '\0');
         file.read(raw.data(), HEADER_SIZE);
         if (file.bad())
-            return REWRITE_READ_ERROR;
+            return HeaderRewrite::read_error;
         if (static_cast<std::size_t>(file.gcount()) < HEADER_SIZE)
-            return REWRITE_SHORT_HEADER;
+            return HeaderRewrite::short_header;
         const HDR hdr = unpack_header(raw);
         if (hdr.ftd != "SUMD")
-            return REWRITE_NOT_SUMD;
+            return HeaderRewrite::not_sumd;
         if (!is_valid_version(hdr.ffmt))
-            return REWRITE_BAD_VERSION;
+            return HeaderRewrite::bad_version;
         content.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
         if (file.bad())
-            return REWRITE_READ_ERROR;
+            return HeaderRewrite::read_error;
         std::string header = raw.substr(0, 6);
         bytes::put_text(header, proto, 4);
         header += raw.substr(10, 196 - 10);
@@ -211,16 +192,16 @@ HeaderRewrite writeheader(const std::string& filename, std::string_view id,
         if (!out) {
             std::error_code ignored;
             fs::remove(fresh, ignored);
-            return REWRITE_CANNOT_WRITE;
+            return HeaderRewrite::cannot_write;
         }
     }
     std::error_code error;
     fs::rename(fresh, target, error);
     if (error) {
         fs::remove(fresh, error);
-        return REWRITE_CANNOT_WRITE;
+        return HeaderRewrite::cannot_write;
     }
-    return REWRITE_DONE;
+    return HeaderRewrite::done;
 }
 
 } // namespace summary

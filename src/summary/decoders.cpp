@@ -189,8 +189,8 @@ std::optional<Per> period_part(std::string_view payload, int timestamp, const Pe
             per.sitelist[0] = name;
         else
             per.sitelist.push_back(name);
-        if (ctx.allsites)
-            ctx.allsites->insert(std::move(name));
+        if (ctx.allsitelist)
+            ctx.allsitelist->insert(std::move(name));
     }
     return per;
 }

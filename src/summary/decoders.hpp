@@ -52,13 +52,13 @@ EventSeg mode_part(std::string_view payload, int timestamp);
 EventSeg mark_part(std::string_view payload, int timestamp);
 
 // What a period payload needs from the file it comes from. Site names found in the period are
-// added to `allsites`.
+// added to `allsitelist`.
 struct PeriodContext {
     int streams = 0;
     int lowpass = 0;
     int version = 0;
     std::string formatstring;
-    std::set<std::string>* allsites = nullptr;
+    std::set<std::string>* allsitelist = nullptr;
 };
 // A period, or nothing when its leading word is above 128.
 std::optional<Per> period_part(std::string_view payload, int timestamp, const PeriodContext& ctx);

@@ -1,4 +1,4 @@
-// The fixed 292-byte header of a summary file, as stored.
+// The fixed parts of a summary file as stored: the 292-byte header and the head of each block.
 #pragma once
 
 #include <cstdint>
@@ -38,5 +38,17 @@ std::optional<SessionDate> session_date(std::uint32_t datecode, std::uint32_t ti
 
 // The block header length of a version: 8 bytes (u32 size) from 114, 6 bytes (u16 size) below.
 inline std::size_t block_header_length(int version) { return version >= 114 ? 8 : 6; }
+
+// One block head as stored. Every reader of the blocks (the loader, the size choice, the length
+// of a dated file) decodes it here, so the two forms are told apart in one place.
+struct BlockHead {
+    std::int64_t size = 0; // the whole block's length in bytes, head included; 0 ends the blocks
+    int kind = 0;          // segment kind code
+    int timestamp = 0;     // second of the payload's first record or of the event
+};
+
+// Unpacks a block head from block_header_length(version) bytes: u32 size, u16 kind, u16 second
+// from 114; u16 size, u16 kind, u16 second below.
+BlockHead unpack_block_head(std::string_view raw, int version);
 
 } // namespace summary

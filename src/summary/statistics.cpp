@@ -22,9 +22,9 @@ int stored_value(const DataSeg& run, int second, int chan) {
 // The error figures of a merged run that cannot be used, if it cannot.
 std::optional<SdFigures> unusable(const SumFile& fobj) {
     if (fobj.seg.empty() || fobj.seg[0].type != SUM_DATA)
-        return SdFigures{0.0, -1};
+        return SdFigures{SdOutcome::not_data};
     if (fobj.seg[0].records() == 0)
-        return SdFigures{0.0, -2};
+        return SdFigures{SdOutcome::no_records};
     return std::nullopt;
 }
 
@@ -92,7 +92,7 @@ double compute_sd_total(const SumFile& fobj, int chan, std::optional<std::size_t
     int grand_count = 0;
     for (std::size_t p = from; p < to; ++p) {
         const SdFigures figures = compute_sd(fobj, fobj.per[p], chan);
-        if (figures.count < 0)
+        if (figures.outcome != SdOutcome::measured)
             continue;
         grand_sum += figures.sum;
         grand_count += figures.count;
@@ -103,7 +103,7 @@ double compute_sd_total(const SumFile& fobj, int chan, std::optional<std::size_t
     double total_variance = 0.0;
     for (std::size_t p = from; p < to; ++p) {
         const SdFigures figures = compute_sd(fobj, fobj.per[p], chan, grand_mean);
-        if (figures.count >= 0)
+        if (figures.outcome == SdOutcome::measured)
             total_variance += figures.varsum;
     }
     return grand_count > 1 ? std::sqrt(total_variance / (grand_count - 1)) : 0.0;

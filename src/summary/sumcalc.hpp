@@ -90,9 +90,17 @@ void dbg_show(const RunningState& state, std::ostream& out,
 
 // ---- Statistics over the merged DATA run (values are hundredths: they are divided by 100)
 
-// The figures of one standard deviation. `count` -1 means the merged run is not a DATA run,
-// -2 that it has no records; the other figures are then 0.
+// Whether the merged run gave figures. The values are the counts the suite's (sd, count) pair
+// gives for the two failures.
+enum class SdOutcome {
+    measured = 0,
+    not_data = -1,   // the merged run is not a DATA run
+    no_records = -2, // the merged run has no records
+};
+
+// The figures of one standard deviation; every figure is 0 unless the outcome is `measured`.
 struct SdFigures {
+    SdOutcome outcome = SdOutcome::measured;
     double sd = 0.0;
     int count = 0;
     double sum = 0.0;

@@ -132,14 +132,15 @@ std::optional<std::string> sumdatefromstring(std::string_view data, int prt = 0)
 // just after the 292-byte header. `fmt` is the file version and `streams` its stream count.
 std::string _sumlength(std::istream& in, int fmt, int streams);
 
-// The outcome of writeheader. On every failure the file is left as it was.
-enum HeaderRewrite {
-    REWRITE_DONE = 0,
-    REWRITE_CANNOT_WRITE = 1, // not open for reading and writing, or the new copy not written
-    REWRITE_READ_ERROR = 2,   // the file cannot be read
-    REWRITE_SHORT_HEADER = 3, // the file ends inside the header
-    REWRITE_NOT_SUMD = 4,     // the magic is not "SUMD"
-    REWRITE_BAD_VERSION = 5,  // a version not accepted
+// The outcome of writeheader; the values are the status codes the suite gives for them. On every
+// failure the file is left as it was.
+enum class HeaderRewrite {
+    done = 0,
+    cannot_write = 1, // not open for reading and writing, or the new copy not written
+    read_error = 2,   // the file cannot be read
+    short_header = 3, // the file ends inside the header
+    not_sumd = 4,     // the magic is not "SUMD"
+    bad_version = 5,  // a version not accepted
 };
 
 // Rewrites the protocol code, client identifier and client full name of a summary header; the

@@ -110,7 +110,7 @@ TEST(SummaryDating, WriteheaderReplacesIdentityOnly) {
     const std::string path = folder / "w.SUM";
     const std::string before = session(118, 30);
     testsupport::write_file(path, before);
-    EXPECT_EQ(writeheader(path, "NEWID", "Ann Other", "LONGPROTO"), 0);
+    EXPECT_EQ(writeheader(path, "NEWID", "Ann Other", "LONGPROTO"), HeaderRewrite::done);
     const std::string after = *testsupport::read_file(path);
     ASSERT_EQ(after.size(), before.size());
     EXPECT_EQ(after.substr(6, 4), "LONG");
@@ -130,14 +130,16 @@ TEST(SummaryDating, WriteheaderStatuses) {
     const std::string good = session(116, 5);
     std::string bad_version = good;
     bad_version[4] = 120;
-    const std::pair<std::string, int> cases[] = {
-        {good.substr(0, 100), 3}, {"SUMX" + good.substr(4), 4}, {bad_version, 5}};
+    const std::pair<std::string, HeaderRewrite> cases[] = {
+        {good.substr(0, 100), HeaderRewrite::short_header},
+        {"SUMX" + good.substr(4), HeaderRewrite::not_sumd},
+        {bad_version, HeaderRewrite::bad_version}};
     for (const auto& [bytes, status] : cases) {
         const std::string path = folder / "s.SUM";
         testsupport::write_file(path, bytes);
         EXPECT_EQ(writeheader(path, "id", "name", "P"), status);
         EXPECT_EQ(testsupport::read_file(path), bytes) << "left unchanged";
     }
-    EXPECT_EQ(writeheader(folder / "none.SUM", "id", "name", "P"), 1);
-    EXPECT_EQ(writeheader(folder.path().string(), "id", "name", "P"), 1);
+    EXPECT_EQ(writeheader(folder / "none.SUM", "id", "name", "P"), HeaderRewrite::cannot_write);
+    EXPECT_EQ(writeheader(folder.path().string(), "id", "name", "P"), HeaderRewrite::cannot_write);
 }

@@ -1,3 +1,4 @@
+#include "summary/header.hpp"
 #include "summary/sumfile.hpp"
 
 #include "synth/sumbuilder.hpp"
@@ -34,6 +35,27 @@ TEST(SummaryRecords, StartAtTheirDefaults) {
     first.sitelist.push_back("Cz");
     EXPECT_EQ(second.sitelist, std::vector<std::string>{"Unknown"});
     EXPECT_EQ(SumFile().multiplier[19], 1.0);
+}
+
+TEST(SummaryLayout, BlockHeadsOfBothForms) {
+    struct Case {
+        int version;
+        std::string raw;
+        BlockHead head;
+    };
+    const Case cases[] = {
+        {110, "\x34\x12\x07\x00\x2c\x01"s, {0x1234, SUM_PERIOD, 300}},
+        {104, "\xff\xff\x09\x01\xff\xff"s, {65535, SUM_MISC, 65535}},
+        {114, "\x78\x56\x34\x12\x07\x00\x2c\x01"s, {0x12345678, SUM_PERIOD, 300}},
+        {118, "\xff\xff\xff\xff\x00\x00\x00\x00"s, {0xFFFFFFFF, SUM_DATA, 0}},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(c.raw.size(), block_header_length(c.version)) << c.version;
+        const BlockHead head = unpack_block_head(c.raw, c.version);
+        EXPECT_EQ(head.size, c.head.size) << c.version;
+        EXPECT_EQ(head.kind, c.head.kind) << c.version;
+        EXPECT_EQ(head.timestamp, c.head.timestamp) << c.version;
+    }
 }
 
 TEST(SummaryText, NonullCleansFixedFields) {

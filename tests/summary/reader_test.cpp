@@ -108,10 +108,11 @@ TEST(SummaryReader, DetailsOffLeavesAveragesOut) {
 TEST(SummaryReader, NeedsThreeSecondsOfData) {
     SumBuilder two(header(114));
     two.add(SUM_DATA, 0, records(0, 1)).add(SUM_DATA, 1, records(1, 1));
-    const SumLoad failed = load(two.bytes(), true, 1);
+    SumLoad failed;
+    const std::string out = printed([&] { failed = load(two.bytes(), true, 1); });
     EXPECT_FALSE(failed.session);
-    EXPECT_EQ(printed([&] { load(two.bytes(), true, 1); }).find("*****data length"),
-              std::string::npos);
+    EXPECT_EQ(failed.reason, SumFailure::too_short);
+    EXPECT_EQ(out.find(failed.error), std::string::npos) << "a short run is given up silently";
     two.add(SUM_DATA, 2, records(2, 1));
     EXPECT_EQ(load(two.bytes()).session->number_seconds, 3);
 }
@@ -234,7 +235,8 @@ TEST(SummaryReader, RepairsOverflowedSizesOfLongOldSessions) {
     EXPECT_EQ(loaded.session->number_seconds, 5400);
     EXPECT_EQ(loaded.session->avg[0].records(), 5400u);
     EXPECT_EQ(loaded.session->number_periods, 3);
-    EXPECT_NE(printed([&] { load(bytes, true, 1); }).find("block 66006 0 "), std::string::npos);
+    // The last record taken comes from the bytes the repaired size covers.
+    EXPECT_EQ(loaded.session->seg[0].record(5399)[1], synth::sum::session_value(5399, 1));
 }
 
 TEST(SummaryReader, PercentRepairFrom108KeepsTheFirstLargerCandidate) {

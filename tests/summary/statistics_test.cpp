@@ -70,12 +70,18 @@ TEST(SummaryStatistics, UnusableRunsAndRangesOutsideTheData) {
     EXPECT_THROW(compute_sd(fobj, fobj.per[0], 2), std::out_of_range);
     EXPECT_THROW(compute_sd_group(fobj, 0, 3, 5), std::out_of_range);
 
+    EXPECT_EQ(compute_sd(fobj, fobj.per[0], 0).outcome, SdOutcome::measured);
     fobj.seg[0].type = SUM_PERCENT;
-    EXPECT_EQ(compute_sd(fobj, fobj.per[0], 0).count, -1);
-    EXPECT_EQ(compute_sd_group(fobj, 0, 3, 0).count, -1);
+    for (const SdFigures& f : {compute_sd(fobj, fobj.per[0], 0), compute_sd_group(fobj, 0, 3, 0)}) {
+        EXPECT_EQ(f.outcome, SdOutcome::not_data);
+        EXPECT_EQ(f.count, 0);
+        EXPECT_EQ(f.sd, 0.0);
+    }
+    EXPECT_EQ(compute_sd_total(fobj, 0), 0.0);
     fobj.seg[0] = DataSeg();
     fobj.seg[0].type = SUM_DATA;
-    EXPECT_EQ(compute_sd(fobj, fobj.per[0], 0).count, -2);
+    EXPECT_EQ(compute_sd(fobj, fobj.per[0], 0).outcome, SdOutcome::no_records);
+    EXPECT_EQ(compute_sd_group(fobj, 0, 3, 0).outcome, SdOutcome::no_records);
     EXPECT_EQ(compute_sd_total(fobj, 0), 0.0);
 }
 

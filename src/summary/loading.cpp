@@ -1,5 +1,7 @@
-// The summary reader: walks the header and the blocks of one file and builds the session.
+// Loading a summary: the header checks, the walk over the blocks with each payload handed to its
+// decoder, and the session built from what they gave.
 #include "summary/header.hpp"
+#include "summary/sizechoice.hpp"
 #include "summary/sumfile.hpp"
 
 #include "platform/bytes.hpp"
@@ -8,11 +10,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <iostream>
-#include <map>
 #include <optional>
 #include <set>
-#include <sstream>
-#include <unordered_map>
 
 namespace summary {
 
@@ -27,7 +26,7 @@ std::string hex(std::uint64_t value) {
 // What the decoders need from the file being read. It lives for one load only.
 struct LoadContext {
     int version = 0;
-    std::size_t block_header = 6;
+    std::size_t block_header = 6; // block head length
     std::string formatstring;
     std::set<std::string> allsitelist;
     std::uint64_t minutes = 0; // file-minutes estimate for the size repair
@@ -38,163 +37,6 @@ struct Failure {
     SumFailure reason;
     std::string message;
     bool printed = true;
-};
-
-// The block size repair of versions below 114: a 16-bit size of a long DATA, AVERAGE or PERCENT
-// block has lost its 65536 steps. Candidates S, S + 65536, ... are tried against the minutes the
-// file can hold. Below 108 the answer is one step below the first candidate that implies more
-// minutes than the file holds; 108 to 112 repair PERCENT blocks only and keep that candidate.
-std::int64_t repaired_size(std::int64_t size, int kind, const LoadContext& ctx) {
-    const auto minutes = static_cast<std::int64_t>(ctx.minutes);
-    const bool repair =
-        (minutes > 45 && ctx.version < 108) || (minutes > 95 && kind == SUM_PERCENT);
-    if (!repair)
-        return size;
-    while (minutes >= (size - 6) / 600)
-        size += 65536;
-    if (ctx.version < 108)
-        size -= 65536;
-    return size;
-}
-
-// Blocks whose 16-bit size may have lost 65536 steps.
-bool has_wrapped_size(int kind, const LoadContext& ctx) {
-    return ctx.version < 114 && (kind == SUM_DATA || kind == SUM_AVERAGE || kind == SUM_PERCENT);
-}
-
-bool is_segment_kind(int kind) {
-    return (kind >= SUM_DATA && kind <= SUM_ZSCORE) || kind == SUM_MISC;
-}
-
-// Chooses the size of a block whose 16-bit size may have wrapped by looking where each candidate
-// size leads. The minutes estimate alone can be wrong both ways: a long session whose sizes did
-// not wrap gets 65536 added past the end of the file, and below 108 a size that alone implies
-// more minutes than the estimate is taken one step below the header's length. After a wrong size
-// the walk reads payload bytes as block heads. So: of the sizes S + k x 65536 that keep the block
-// in the file, the repaired one is kept when the rest of the file walks cleanly from its end,
-// else the smallest one from which it does; when none does, the repaired one, as before.
-//
-// The rest walks cleanly from an offset that is the end of the file, that holds a head of size 0,
-// or that holds a head of a known kind whose size (chosen by the same rule where it may have
-// wrapped) keeps it in the file and ends where the rest walks cleanly again. Answers are kept per
-// offset, so each block head is read once; the walk uses a stack of its own, never recursion, as a
-// file may hold any number of blocks.
-class SizeChooser {
-  public:
-    SizeChooser(std::istream& in, std::uint64_t end, const LoadContext& ctx)
-        : in_(in), end_(end), ctx_(ctx) {}
-
-    std::int64_t size_of(std::uint64_t at, std::int64_t stored, int kind) {
-        const std::streampos resume = in_.tellg();
-        const std::int64_t repaired = repaired_size(stored, kind, ctx_);
-        std::int64_t chosen = repaired;
-        for (const std::int64_t size : candidates(at, stored, kind))
-            if (walks_cleanly(at + static_cast<std::uint64_t>(size))) {
-                chosen = size;
-                break;
-            }
-        in_.clear();
-        in_.seekg(resume);
-        return chosen;
-    }
-
-  private:
-    struct Head {
-        std::int64_t size = 0;
-        int kind = 0;
-    };
-    // A block waiting for the answer of where its sizes lead: the next size to try.
-    struct Pending {
-        std::uint64_t at;
-        std::vector<std::int64_t> sizes;
-        std::size_t next = 0;
-    };
-
-    // The sizes a block at `at` may have, the repaired one first, then ascending.
-    std::vector<std::int64_t> candidates(std::uint64_t at, std::int64_t stored, int kind) const {
-        const auto header_length = static_cast<std::int64_t>(ctx_.block_header);
-        const auto room = static_cast<std::int64_t>(end_ - std::min(end_, at));
-        auto fits = [&](std::int64_t size) { return size >= header_length && size <= room; };
-        std::vector<std::int64_t> sizes;
-        if (!has_wrapped_size(kind, ctx_)) {
-            if (fits(stored))
-                sizes.push_back(stored);
-            return sizes;
-        }
-        const std::int64_t repaired = repaired_size(stored, kind, ctx_);
-        if (fits(repaired))
-            sizes.push_back(repaired);
-        for (std::int64_t size = stored; size <= room; size += 65536)
-            if (size != repaired && fits(size))
-                sizes.push_back(size);
-        return sizes;
-    }
-
-    std::optional<Head> head_at(std::uint64_t at) {
-        const std::size_t length = ctx_.block_header;
-        if (at > end_ || end_ - at < length)
-            return std::nullopt;
-        std::string head(length, '\0');
-        in_.clear();
-        in_.seekg(static_cast<std::streamoff>(at));
-        in_.read(head.data(), static_cast<std::streamsize>(length));
-        if (static_cast<std::size_t>(in_.gcount()) < length)
-            return std::nullopt;
-        const bool wide = length == 8;
-        return Head{wide ? bytes::u32le_at(head, 0) : bytes::u16le_at(head, 0),
-                    bytes::u16le_at(head, wide ? 4 : 2)};
-    }
-
-    // The answer at `at` when it needs no look further on; else the block there, still open.
-    std::optional<bool> settled(std::uint64_t at, std::vector<Pending>& open) {
-        if (const auto known = clean_.find(at); known != clean_.end())
-            return known->second;
-        std::optional<bool> answer;
-        const std::optional<Head> head = at == end_ ? std::nullopt : head_at(at);
-        if (at == end_)
-            answer = true;
-        else if (!head || !is_segment_kind(head->kind))
-            answer = head && head->size == 0;
-        else if (head->size == 0)
-            answer = true;
-        if (answer) {
-            clean_[at] = *answer;
-            return answer;
-        }
-        open.push_back({at, candidates(at, head->size, head->kind)});
-        return std::nullopt;
-    }
-
-    bool walks_cleanly(std::uint64_t from) {
-        std::vector<Pending> open;
-        if (const auto answer = settled(from, open))
-            return *answer;
-        while (!open.empty()) {
-            Pending& block = open.back();
-            if (block.next == block.sizes.size()) {
-                clean_[block.at] = false; // no size of this block leads on cleanly
-                open.pop_back();
-                continue;
-            }
-            const std::uint64_t to = block.at + static_cast<std::uint64_t>(block.sizes[block.next]);
-            const std::optional<bool> answer = settled(to, open);
-            if (!answer)
-                continue; // the block at `to` is open now, on top
-            if (*answer) {
-                // Each open block's current size leads to the one above it: all walk cleanly.
-                for (const Pending& waiting : open)
-                    clean_[waiting.at] = true;
-                break;
-            }
-            ++block.next;
-        }
-        return clean_.at(from);
-    }
-
-    std::istream& in_;
-    std::uint64_t end_;
-    const LoadContext& ctx_;
-    std::unordered_map<std::uint64_t, bool> clean_;
 };
 
 class Loader {
@@ -341,7 +183,7 @@ std::optional<Failure> Loader::read_blocks() {
     std::string payload;
     std::optional<SizeChooser> sizes;
     if (look_ahead_)
-        sizes.emplace(in_, file_size_, ctx_);
+        sizes.emplace(in_, file_size_, ctx_.version, ctx_.minutes);
     bool known_kinds = true;
     for (;;) {
         const std::uint64_t block_at = position_;
@@ -358,18 +200,19 @@ std::optional<Failure> Loader::read_blocks() {
             return Failure{SumFailure::short_block_head, "*****Partial block header " + filename_ +
                                                              " " + std::to_string(block_at)};
         position_ += header_length;
-        const bool wide = header_length == 8;
-        std::int64_t size = wide ? bytes::u32le_at(head, 0) : bytes::u16le_at(head, 0);
-        const int kind = bytes::u16le_at(head, wide ? 4 : 2);
-        const int timestamp = bytes::u16le_at(head, wide ? 6 : 4);
+        const BlockHead stored = unpack_block_head(head, ctx_.version);
+        std::int64_t size = stored.size;
+        const int kind = stored.kind;
+        const int timestamp = stored.timestamp;
         if (size == 0) {
             walk_clean_ = known_kinds;
             return std::nullopt;
         }
         known_kinds &= is_segment_kind(kind);
-        if (has_wrapped_size(kind, ctx_)) {
+        if (has_wrapped_size(kind, ctx_.version)) {
             wrapped_seen_ = true;
-            size = sizes ? sizes->size_of(block_at, size, kind) : repaired_size(size, kind, ctx_);
+            size = sizes ? sizes->size_of(block_at, size, kind)
+                         : repaired_size(size, kind, ctx_.version, ctx_.minutes);
         }
         trace("block " + std::to_string(size) + " " + std::to_string(kind) + " " + hex(block_at));
 
@@ -530,10 +373,6 @@ std::optional<Failure> Loader::finish() {
 
 } // namespace
 
-bool is_valid_version(int version) {
-    return std::find(validversions.begin(), validversions.end(), version) != validversions.end();
-}
-
 SumLoad load_sum_file(std::istream& in, bool details, int prt, const std::string& filename,
                       std::uint64_t baseposition) {
     // With the repaired sizes most files walk cleanly, and then those sizes are the ones the look
@@ -571,110 +410,6 @@ SumLoad load_sum_file(const std::string& filename, bool details, int prt) {
 
 std::optional<SumFile> get_sum_file(const std::string& filename, bool details, int prt) {
     return load_sum_file(filename, details, prt).session;
-}
-
-std::vector<DataSeg> combine_possible_segments(const std::vector<DataSeg>& runs) {
-    std::vector<DataSeg> out(1);
-    if (runs.empty())
-        return out;
-    DataSeg merged;
-    merged.start = runs[0].start;
-    merged.type = runs[0].type;
-    merged.width = runs[0].width;
-    merged.kindcode = runs[0].kindcode;
-    // Records held flat across the gap before each run; a run without records has nothing to
-    // hold or to add.
-    std::vector<std::size_t> gaps(runs.size(), 0);
-    std::size_t total = 0;
-    std::optional<int> running_end;
-    for (std::size_t r = 0; r < runs.size(); ++r) {
-        if (runs[r].data.empty())
-            continue;
-        if (running_end && *running_end + 1 < runs[r].start)
-            gaps[r] = static_cast<std::size_t>(runs[r].start - *running_end - 1);
-        total += gaps[r] * static_cast<std::size_t>(merged.width) + runs[r].data.size();
-        running_end = runs[r].end;
-    }
-    merged.data.reserve(total);
-    for (std::size_t r = 0; r < runs.size(); ++r) {
-        if (runs[r].data.empty())
-            continue;
-        const std::size_t width = static_cast<std::size_t>(merged.width);
-        const std::size_t last = merged.data.size() - std::min(merged.data.size(), width);
-        for (std::size_t g = 0; g < gaps[r]; ++g)
-            for (std::size_t v = 0; v < width; ++v)
-                merged.data.push_back(merged.data[last + v]);
-        merged.data.insert(merged.data.end(), runs[r].data.begin(), runs[r].data.end());
-    }
-    merged.end = merged.start + static_cast<int>(merged.records()) - 1;
-    out[0] = std::move(merged);
-    return out;
-}
-
-int evtime_sort(const EventSeg& a, const EventSeg& b) {
-    return a.start < b.start ? -1 : (a.start > b.start ? 1 : 0);
-}
-
-std::vector<EventSeg> collapse_events(const std::vector<EventSeg>& events) {
-    // Open runs by kind: the anchor's second and the latest member.
-    struct Run {
-        int anchor_start;
-        EventSeg latest;
-    };
-    std::map<int, Run> open;
-    std::vector<EventSeg> emitted;
-    auto emit = [&emitted](const Run& run) {
-        EventSeg event = run.latest;
-        event.start = run.anchor_start;
-        emitted.push_back(std::move(event));
-    };
-    for (const EventSeg& event : events) {
-        if (event.type == SUM_MARK || event.type == SUM_PERIOD) {
-            emitted.push_back(event);
-            continue;
-        }
-        auto found = open.find(event.type);
-        if (found == open.end()) {
-            open.emplace(event.type, Run{event.start, event});
-        } else if (event.start - found->second.anchor_start <= HOLD_TIME) {
-            found->second.latest = event;
-        } else {
-            emit(found->second);
-            found->second = Run{event.start, event};
-        }
-    }
-    for (const auto& [kind, run] : open)
-        emit(run);
-    std::stable_sort(emitted.begin(), emitted.end(),
-                     [](const EventSeg& a, const EventSeg& b) { return evtime_sort(a, b) < 0; });
-    return emitted;
-}
-
-std::vector<std::vector<double>> make_data(OldSession& fobj, int prt) {
-    std::vector<std::vector<double>> rows;
-    std::vector<double> pending;
-    double counter = 0;
-    for (const OldPeriodEntry& entry : fobj.perlist) {
-        if (prt)
-            std::cout << "make_data: " << 3 + entry.pairs.size() << " " << entry.head << " "
-                      << entry.length << " " << entry.third << '\n';
-        if (!pending.empty())
-            rows.push_back(pending);
-        std::vector<double> bands;
-        for (std::size_t b = 0; b < fobj.bands; ++b)
-            bands.push_back(entry.pairs.at(b).second);
-        std::vector<double> row = {entry.head, counter};
-        for (int i = 0; i <= entry.length; ++i)
-            row.insert(row.end(), bands.begin(), bands.end());
-        counter += entry.length;
-        rows.push_back(std::move(row));
-        pending = {0, counter};
-        for (int i = 0; i < 11; ++i)
-            pending.insert(pending.end(), bands.begin(), bands.end());
-        counter += 10;
-    }
-    fobj.data = rows;
-    return rows;
 }
 
 } // namespace summary
