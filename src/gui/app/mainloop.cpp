@@ -4,15 +4,15 @@
 #include "gui/app/qtdialogs.hpp"
 #include "suite/settings.hpp"
 
-namespace app {
+namespace gui {
 
 int main(MainWindow& root) {
     const auto settings = suite::get_env();
     if (!settings)
         return EXIT_NO_SETTINGS;
     QtDialogs dialogs(root);
-    loop(dialogs, *settings, averaging_batch);
+    app::loop(dialogs, *settings, app::averaging_batch);
     return 0;
 }
 
-} // namespace app
+} // namespace gui

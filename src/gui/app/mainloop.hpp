@@ -1,7 +1,7 @@
 // The program's flow from the folder settings on.
 #pragma once
 
-namespace app {
+namespace gui {
 
 class MainWindow;
 
@@ -12,4 +12,4 @@ constexpr int EXIT_NO_SETTINGS = 4;
 // when the folder settings cannot be built, else 0 once the user ends the loop.
 int main(MainWindow& root);
 
-} // namespace app
+} // namespace gui

@@ -1,7 +1,7 @@
 #include "gui/app/mainwindow.hpp"
 
-namespace app {
+namespace gui {
 
 MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) { resize(maxw, maxh); }
 
-} // namespace app
+} // namespace gui

@@ -4,7 +4,7 @@
 
 #include <QMainWindow>
 
-namespace app {
+namespace gui {
 
 class MainWindow : public QMainWindow {
     Q_OBJECT
@@ -18,4 +18,4 @@ class MainWindow : public QMainWindow {
     int maxh = 600; // height budget in pixels
 };
 
-} // namespace app
+} // namespace gui

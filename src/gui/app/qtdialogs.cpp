@@ -9,7 +9,7 @@
 #include <QLayout>
 #include <QMessageBox>
 
-namespace app {
+namespace gui {
 
 BusyBar::BusyBar(QWidget* parent) : box_(parent, "Processing files") {
     bar_ = new QProgressBar(box_.top());
@@ -22,7 +22,7 @@ void BusyBar::newstatus(const std::string& path, int done, int total) {
         bar_->setRange(0, total);
         bar_->setValue(done);
     }
-    box_.newstatus(ui::latin1(path));
+    box_.newstatus(latin1(path));
 }
 
 std::optional<std::string> ask_forced_threshold(QWidget* root) {
@@ -32,33 +32,33 @@ std::optional<std::string> ask_forced_threshold(QWidget* root) {
                                                QLineEdit::Normal, QString(), &ok);
     if (!ok)
         return std::nullopt;
-    return ui::bytes_of(text);
+    return bytes_of(text);
 }
 
-std::optional<ChosenClient> QtDialogs::choose_client(const suite::FolderSettings& settings,
-                                                     const std::string& status) {
-    auto choice =
-        clients::pick_client(&root_, 0, settings, SELECT_CLIENT_TITLE, ui::latin1(status));
+std::optional<app::ChosenClient> QtDialogs::choose_client(const suite::FolderSettings& settings,
+                                                          const std::string& status) {
+    auto choice = pick_client(&root_, 0, settings, app::SELECT_CLIENT_TITLE, latin1(status));
     if (!choice)
         return std::nullopt;
-    return ChosenClient{std::move(choice->clientid), std::move(choice->record)};
+    return app::ChosenClient{std::move(choice->clientid), std::move(choice->record)};
 }
 
 void QtDialogs::tell(const std::string& title, const std::string& text) {
-    QMessageBox::critical(&root_, ui::latin1(title), ui::latin1(text));
+    QMessageBox::critical(&root_, latin1(title), latin1(text));
 }
 
 bool QtDialogs::tick_sessions(picker::Listing& listing, const suite::FolderSettings& settings) {
-    return picker::SelectedFiles(&root_, "Select Sessions", listing, settings.FIXFONT) != nullptr;
+    return SelectedFiles(&root_, "Select Sessions", listing, settings.FIXFONT) != nullptr;
 }
 
 std::optional<std::string> QtDialogs::ask_threshold() { return ask_forced_threshold(&root_); }
 
-std::unique_ptr<Busy> QtDialogs::open_busy() { return std::make_unique<BusyBar>(&root_); }
+std::unique_ptr<app::Busy> QtDialogs::open_busy() { return std::make_unique<BusyBar>(&root_); }
 
-std::optional<std::string> QtDialogs::show_result(const Result& result, const ResultAction& act,
-                                                  const ExportSave& save_export) {
+std::optional<std::string> QtDialogs::show_result(const app::Result& result,
+                                                  const app::ResultAction& act,
+                                                  const app::ExportSave& save_export) {
     return ResultDialog(&root_, result, suite::FIXFONT, act, save_export);
 }
 
-} // namespace app
+} // namespace gui

@@ -17,7 +17,7 @@
 
 #include <algorithm>
 
-namespace app {
+namespace gui {
 
 namespace {
 
@@ -25,14 +25,14 @@ namespace {
 constexpr int SPARE_HEIGHT = 120;
 constexpr int SPARE_WIDTH = 60;
 
-QString report_text(const ReportLines& lines) {
+QString report_text(const app::ReportLines& lines) {
     std::string text;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         if (i > 0)
             text += '\n';
         text += lines[i];
     }
-    return ui::latin1(text);
+    return latin1(text);
 }
 
 QSize available_size(const QWidget* widget) {
@@ -42,17 +42,17 @@ QSize available_size(const QWidget* widget) {
 
 } // namespace
 
-std::optional<std::string> ResultDialog(QWidget* root, const Result& result,
-                                        const suite::FontSpec& font, const ResultAction& act,
-                                        const ExportSave& save_export) {
-    const ReportLines& lines = result.report.lines;
+std::optional<std::string> ResultDialog(QWidget* root, const app::Result& result,
+                                        const suite::FontSpec& font, const app::ResultAction& act,
+                                        const app::ExportSave& save_export) {
+    const app::ReportLines& lines = result.report.lines;
     QDialog dialog(root);
     dialog.setWindowTitle("Averages");
     auto* layout = new QVBoxLayout(&dialog);
 
     auto* report = new QLabel(report_text(lines));
     report->setTextFormat(Qt::PlainText);
-    report->setFont(ui::qfont(font));
+    report->setFont(qfont(font));
     report->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     report->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     // A report taller or wider than the screen scrolls, so that the buttons stay reachable.
@@ -112,4 +112,4 @@ std::optional<std::string> ResultDialog(QWidget* root, const Result& result,
     return pressed;
 }
 
-} // namespace app
+} // namespace gui

@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-namespace app {
+namespace gui {
 
 // Shows the report's lines joined by line feeds in a plain label of `font`, selectable for
 // copying; a report taller or wider than the screen's available room scrolls, so the buttons
@@ -19,8 +19,8 @@ namespace app {
 // Returns the text of the button whose action succeeded, or nothing when the window was closed.
 // "Trend chart" neither answers nor closes the dialog: it opens the trend window of the report's
 // figures (again, when it was closed), whose pictures and progress reports go to `save_export`.
-std::optional<std::string> ResultDialog(QWidget* root, const Result& result,
-                                        const suite::FontSpec& font, const ResultAction& act,
-                                        const ExportSave& save_export);
+std::optional<std::string> ResultDialog(QWidget* root, const app::Result& result,
+                                        const suite::FontSpec& font, const app::ResultAction& act,
+                                        const app::ExportSave& save_export);
 
-} // namespace app
+} // namespace gui

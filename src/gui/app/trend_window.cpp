@@ -17,7 +17,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace app {
+namespace gui {
 
 namespace {
 
@@ -25,7 +25,7 @@ namespace {
 constexpr int START_WIDTH = 1000;
 constexpr int START_HEIGHT = 720;
 
-QString text_of(const std::string& bytes) { return ui::latin1(bytes); }
+QString text_of(const std::string& bytes) { return latin1(bytes); }
 
 QSize available_size(const QWidget* widget) {
     const QScreen* screen = widget->screen();
@@ -35,7 +35,7 @@ QSize available_size(const QWidget* widget) {
 } // namespace
 
 TrendWindow::TrendWindow(QWidget* parent, trend::Course course, std::string clientname,
-                         ExportSave save_export)
+                         app::ExportSave save_export)
     : QDialog(parent), course_(std::move(course)), clientname_(std::move(clientname)),
       save_export_(std::move(save_export)) {
     setWindowTitle("Trend chart " + text_of(course_.clientid));
@@ -57,8 +57,8 @@ TrendWindow::TrendWindow(QWidget* parent, trend::Course course, std::string clie
     sentence->setTextInteractionFlags(Qt::TextSelectableByMouse);
     picture_layout->addWidget(sentence);
 
-    tbr_view_ = new chart::ChartView(chart::tbr_chart(course_));
-    amplitude_view_ = new chart::ChartView(chart::amplitude_chart(course_));
+    tbr_view_ = new ChartView(gui::tbr_chart(course_));
+    amplitude_view_ = new ChartView(gui::amplitude_chart(course_));
     picture_layout->addWidget(tbr_view_, 5);
     picture_layout->addWidget(amplitude_view_, 4);
 
@@ -120,18 +120,17 @@ void TrendWindow::save_picture() {
         QMessageBox::critical(this, "Picture not saved", "The picture could not be encoded.");
         return;
     }
-    save(TREND_PICTURE, png, "Picture");
+    save(app::TREND_PICTURE, png, "Picture");
 }
 
 QByteArray TrendWindow::report() const {
-    return chart::progress_pdf(course_,
-                               {text_of(clientname_), "Recompute averages " TAMREL_VERSION});
+    return progress_pdf(course_, {text_of(clientname_), "Recompute averages " TAMREL_VERSION});
 }
 
-void TrendWindow::save_report() { save(PROGRESS_REPORT, report(), "Report"); }
+void TrendWindow::save_report() { save(app::PROGRESS_REPORT, report(), "Report"); }
 
 void TrendWindow::save(const char* kind, const QByteArray& bytes, const QString& what) {
-    const SaveResult saved = save_export_(kind, std::string(bytes.constData(), bytes.size()));
+    const app::SaveResult saved = save_export_(kind, std::string(bytes.constData(), bytes.size()));
     if (saved.ok()) {
         saved_->setText("Saved as " + text_of(saved.path));
         return;
@@ -142,4 +141,4 @@ void TrendWindow::save(const char* kind, const QByteArray& bytes, const QString&
                               text_of(saved.path) + ":\n" + text_of(saved.error));
 }
 
-} // namespace app
+} // namespace gui

@@ -12,7 +12,7 @@
 #include <QImage>
 #include <QLabel>
 
-namespace app {
+namespace gui {
 
 // The saved picture is at least this wide, in pixels.
 constexpr int PICTURE_WIDTH = 1600;
@@ -26,10 +26,10 @@ constexpr int PICTURE_WIDTH = 1600;
 class TrendWindow : public QDialog {
   public:
     TrendWindow(QWidget* parent, trend::Course course, std::string clientname,
-                ExportSave save_export);
+                app::ExportSave save_export);
 
-    const chart::Chart& tbr_chart() const { return tbr_view_->chart(); }
-    const chart::Chart& amplitude_chart() const { return amplitude_view_->chart(); }
+    const Chart& tbr_chart() const { return tbr_view_->chart(); }
+    const Chart& amplitude_chart() const { return amplitude_view_->chart(); }
 
     // What the window would save: the picture area at PICTURE_WIDTH pixels or more.
     QImage picture() const;
@@ -45,11 +45,11 @@ class TrendWindow : public QDialog {
 
     trend::Course course_;
     std::string clientname_;
-    ExportSave save_export_;
+    app::ExportSave save_export_;
     QWidget* picture_area_ = nullptr;
-    chart::ChartView* tbr_view_ = nullptr;
-    chart::ChartView* amplitude_view_ = nullptr;
+    ChartView* tbr_view_ = nullptr;
+    ChartView* amplitude_view_ = nullptr;
     QLabel* saved_ = nullptr;
 };
 
-} // namespace app
+} // namespace gui

@@ -9,7 +9,7 @@
 #include <cmath>
 #include <limits>
 
-namespace chart {
+namespace gui {
 
 namespace {
 
@@ -342,4 +342,4 @@ std::optional<QString> tip_at(const Chart& chart, const QRectF& area, QPointF mo
     return tip;
 }
 
-} // namespace chart
+} // namespace gui

@@ -15,7 +15,7 @@
 
 class QPainter;
 
-namespace chart {
+namespace gui {
 
 // How a series is drawn.
 enum class Style {
@@ -85,4 +85,4 @@ void paint(QPainter& painter, const Chart& chart, const QRectF& area);
 // drawn in `area`; nothing when no point is that near.
 std::optional<QString> tip_at(const Chart& chart, const QRectF& area, QPointF mouse, double reach);
 
-} // namespace chart
+} // namespace gui

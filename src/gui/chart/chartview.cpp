@@ -5,7 +5,7 @@
 #include <QPainter>
 #include <QToolTip>
 
-namespace chart {
+namespace gui {
 
 namespace {
 
@@ -21,7 +21,7 @@ ChartView::ChartView(Chart chart, QWidget* parent) : QWidget(parent), chart_(std
 }
 
 QPointF ChartView::position(QPointF value, Side side) const {
-    return chart::position(chart_, rect(), value, side);
+    return gui::position(chart_, rect(), value, side);
 }
 
 void ChartView::paintEvent(QPaintEvent*) {
@@ -48,4 +48,4 @@ void ChartView::show_tip(QPointF mouse) {
         QToolTip::hideText();
 }
 
-} // namespace chart
+} // namespace gui

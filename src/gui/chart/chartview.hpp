@@ -6,7 +6,7 @@
 
 #include <QWidget>
 
-namespace chart {
+namespace gui {
 
 // Known to the meta-object system, so that findChildren and qobject_cast find it.
 class ChartView : public QWidget {
@@ -31,4 +31,4 @@ class ChartView : public QWidget {
     Chart chart_;
 };
 
-} // namespace chart
+} // namespace gui

@@ -12,7 +12,7 @@
 
 #include <cstdio>
 
-namespace chart {
+namespace gui {
 
 namespace {
 
@@ -149,8 +149,8 @@ QString dates_text(const trend::Progress& progress) {
     if (count > 0) {
         const std::string& first = progress.sessions.front().date;
         const std::string& last = progress.sessions.back().date;
-        text += first == last ? ", on " + ui::latin1(first)
-                              : ", from " + ui::latin1(first) + " to " + ui::latin1(last);
+        text += first == last ? ", on " + latin1(first)
+                              : ", from " + latin1(first) + " to " + latin1(last);
     }
     if (!progress.left_out.empty())
         text += "; left out: " + QString::number(progress.left_out.size());
@@ -181,10 +181,14 @@ void draw_sentence(Pages& pages, QPainter& painter, const QString& sentence) {
 }
 
 QStringList row_cells(const trend::SessionFigures& s) {
-    return {QString::number(s.number), ui::latin1(s.date),
-            ui::latin1(s.time),        QString::number(s.periods),
-            printed("%.1f", s.T),      printed("%.1f", s.B),
-            printed("%.2f", s.TBR),    printed("%.1f", 100 * s.artifact_share) + "%"};
+    return {QString::number(s.number),
+            latin1(s.date),
+            latin1(s.time),
+            QString::number(s.periods),
+            printed("%.1f", s.T),
+            printed("%.1f", s.B),
+            printed("%.2f", s.TBR),
+            printed("%.1f", 100 * s.artifact_share) + "%"};
 }
 
 void draw_row(QPainter& painter, const QRectF& rect, const QStringList& cells) {
@@ -241,7 +245,7 @@ void draw_left_out(Pages& pages, const trend::Progress& progress) {
     pages.text("Left out of the figures (" + QString::number(progress.left_out.size()) + "):",
                font_of(BODY_POINTS, true));
     for (const trend::LeftOut& left : progress.left_out)
-        pages.text(ui::latin1(trend::left_out_line(left)), font_of(BODY_POINTS));
+        pages.text(latin1(trend::left_out_line(left)), font_of(BODY_POINTS));
 }
 
 void draw_report(QPdfWriter& writer, const trend::Course& course, const PageTexts& texts) {
@@ -250,14 +254,14 @@ void draw_report(QPdfWriter& writer, const trend::Course& course, const PageText
     Pages pages(writer, painter, texts.footer);
 
     pages.text("Progress report", font_of(TITLE_POINTS, true));
-    QString client = ui::latin1(course.clientid);
+    QString client = latin1(course.clientid);
     if (!texts.client_name.isEmpty())
         client += "   " + texts.client_name;
     pages.text("Client: " + client, font_of(SENTENCE_POINTS, true));
     pages.text(dates_text(progress), font_of(BODY_POINTS));
     pages.text(threshold_text(course), font_of(BODY_POINTS));
     pages.skip(GAP);
-    draw_sentence(pages, painter, ui::latin1(progress.sentence));
+    draw_sentence(pages, painter, latin1(progress.sentence));
     if (progress.slope)
         pages.text(method_text(*progress.slope), font_of(SMALL_POINTS), FAINT_COLOUR);
     pages.skip(GAP);
@@ -290,11 +294,11 @@ QByteArray progress_pdf(const trend::Course& course, const PageTexts& texts) {
         writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
                                          QMarginsF(MARGIN_MM, MARGIN_MM, MARGIN_MM, MARGIN_MM),
                                          QPageLayout::Millimeter));
-        writer.setTitle("Progress report " + ui::latin1(course.clientid));
+        writer.setTitle("Progress report " + latin1(course.clientid));
         writer.setCreator(texts.footer);
         draw_report(writer, course, texts);
     }
     return bytes;
 }
 
-} // namespace chart
+} // namespace gui

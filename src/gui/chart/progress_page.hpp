@@ -10,7 +10,7 @@
 #include <QByteArray>
 #include <QString>
 
-namespace chart {
+namespace gui {
 
 // What the page says besides the course's figures.
 struct PageTexts {
@@ -22,4 +22,4 @@ struct PageTexts {
 // needs, its header repeated at the top of each.
 QByteArray progress_pdf(const trend::Course& course, const PageTexts& texts);
 
-} // namespace chart
+} // namespace gui

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-namespace chart {
+namespace gui {
 
 namespace {
 
@@ -29,7 +29,7 @@ Axis session_axis(const trend::Course& course) {
     axis.min = -0.5;
     axis.max = static_cast<double>(course.sessions.size()) - 0.5;
     for (const auto& [x, label] : trend::axis_labels(course, MOST_LABELS))
-        axis.ticks.push_back({x, ui::latin1(label)});
+        axis.ticks.push_back({x, latin1(label)});
     return axis;
 }
 
@@ -47,7 +47,7 @@ QStringList hover_tips(const trend::Course& course) {
     QStringList tips;
     for (const trend::Session& session : course.sessions)
         for (const trend::PeriodPoint& point : session.periods)
-            tips << ui::latin1(trend::hover_text(session, point));
+            tips << latin1(trend::hover_text(session, point));
     return tips;
 }
 
@@ -84,7 +84,7 @@ Chart tbr_chart(const trend::Course& course) {
         const std::optional<trend::Slope> slope = trend::progress_of(course).slope;
         const std::string label =
             slope ? trend::slope_label(*slope) : trend::slope_label(*course.fit);
-        Series fit = series(ui::latin1(label), Style::dashed, FIT_COLOUR, 2);
+        Series fit = series(latin1(label), Style::dashed, FIT_COLOUR, 2);
         const double last = static_cast<double>(course.sessions.size() - 1);
         fit.points << QPointF(0, course.fit->intercept)
                    << QPointF(last, course.fit->intercept + course.fit->slope * last);
@@ -138,4 +138,4 @@ Chart amplitude_chart(const trend::Course& course) {
     return chart;
 }
 
-} // namespace chart
+} // namespace gui

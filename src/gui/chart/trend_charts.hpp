@@ -7,11 +7,11 @@
 #include "gui/chart/chart.hpp"
 #include "trend/trend.hpp"
 
-namespace chart {
+namespace gui {
 
 // Point i of every hovered series of both charts is period i of the course, counted over its
 // sessions in order, and its tip is that period's hover text.
 Chart tbr_chart(const trend::Course& course);
 Chart amplitude_chart(const trend::Course& course);
 
-} // namespace chart
+} // namespace gui

@@ -8,23 +8,24 @@
 
 #include <sstream>
 
-namespace clients {
+namespace gui {
 
-std::optional<ClientRecord> SelectArchiveClient(QWidget* root,
-                                                const suite::FolderSettings& settings) {
-    SetEdict(settings);
+std::optional<clients::ClientRecord> SelectArchiveClient(QWidget* root,
+                                                         const suite::FolderSettings& settings) {
+    clients::SetEdict(settings);
     std::vector<std::string> lines;
     {
-        ui::BusyProgress progress(root);
-        lines = archive_client_lines(&progress, localedict().ARCHIVES, DEFAULT_DISPLAY_MODE);
+        BusyProgress progress(root);
+        lines = archive_client_lines(&progress, clients::localedict().ARCHIVES,
+                                     clients::DEFAULT_DISPLAY_MODE);
     }
-    const auto line = pick_line(root, "Select client", lines, localedict().FIXFONT, 0);
+    const auto line = pick_line(root, "Select client", lines, clients::localedict().FIXFONT, 0);
     if (!line)
         return std::nullopt;
     std::istringstream fields(*line);
     std::string clientid;
     fields >> clientid;
-    return ClientRecord{{"client.clientid", clientid}};
+    return clients::ClientRecord{{"client.clientid", clientid}};
 }
 
-} // namespace clients
+} // namespace gui

@@ -8,12 +8,12 @@
 
 #include <optional>
 
-namespace clients {
+namespace gui {
 
 // Lists the archived clients of the archives folder (settings.ARCHIVES) in the client selection
 // window, titled "Select client", nothing preselected. The chosen client as a record holding only
 // "client.clientid"; nothing for "Cancel", the close control or "OK" without a selection.
-std::optional<ClientRecord> SelectArchiveClient(QWidget* root,
-                                                const suite::FolderSettings& settings);
+std::optional<clients::ClientRecord> SelectArchiveClient(QWidget* root,
+                                                         const suite::FolderSettings& settings);
 
-} // namespace clients
+} // namespace gui

@@ -18,7 +18,7 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
-namespace clients {
+namespace gui {
 
 namespace {
 
@@ -32,9 +32,6 @@ const QString CODENAME_RULES =
     "Enter codename of new client, 1 to 31 characters\n"
     " Must start with alphabetic character, no embedded spaces or punctuation\n\n"
     "Pink background means invalid name (or matches existing name)";
-
-using ui::bytes_of;
-using ui::latin1;
 
 QString path_text(const std::filesystem::path& path) {
     return QString::fromLocal8Bit(path.string());
@@ -66,7 +63,7 @@ std::optional<std::string> ask_codename(QWidget* root, const suite::FolderSettin
                                         const QString& title) {
     std::vector<std::string> lines;
     {
-        ui::BusyProgress progress(root);
+        BusyProgress progress(root);
         lines = makeClist(&progress, 0, settings);
     }
     CodenameWindow window(root, settings, lines);
@@ -103,12 +100,12 @@ std::optional<std::string> ask_sex(QWidget* root, const std::string& clientid,
 
 CodenameWindow::CodenameWindow(QWidget* parent, const suite::FolderSettings& settings,
                                const std::vector<std::string>& lines)
-    : QDialog(parent), datapath_(settings.DATAPATH), ids_(existing_ids(lines)),
+    : QDialog(parent), datapath_(settings.DATAPATH), ids_(clients::existing_ids(lines)),
       list_(new QListWidget(this)), entry_(new QLineEdit(this)) {
     list_->setSelectionMode(QAbstractItemView::NoSelection);
     list_->setFocusPolicy(Qt::NoFocus);
     list_->setUniformItemSizes(true);
-    list_->setFont(ui::qfont(settings.FIXFONT));
+    list_->setFont(qfont(settings.FIXFONT));
     const QFontMetrics metrics(list_->font());
     list_->setMinimumSize(metrics.horizontalAdvance(QChar('0')) * LIST_CHARACTERS +
                               list_->verticalScrollBar()->sizeHint().width() +
@@ -127,7 +124,7 @@ CodenameWindow::CodenameWindow(QWidget* parent, const suite::FolderSettings& set
 }
 
 void CodenameWindow::check(const QString& text) {
-    const CodenameCheck result = check_codename(bytes_of(text), ids_);
+    const clients::CodenameCheck result = clients::check_codename(bytes_of(text), ids_);
     if (result.scroll_to)
         list_->scrollToItem(list_->item(static_cast<int>(*result.scroll_to)),
                             QAbstractItemView::PositionAtTop);
@@ -136,7 +133,7 @@ void CodenameWindow::check(const QString& text) {
 
 void CodenameWindow::ok() {
     const std::string id(platform::strip(bytes_of(entry_->text())));
-    if (!check_codename(id, ids_).valid)
+    if (!clients::check_codename(id, ids_).valid)
         return;
     // A folder of that name may hold a client the index does not list (a sham client, or one
     // added behind the index's back): its record must never be overwritten.
@@ -187,9 +184,10 @@ std::optional<PersonalData> _getfulldob(QWidget* root, const std::string& client
         answers.fullname = prompt.text().substr(0, MAX_FULLNAME);
     }
     {
-        PromptWindow prompt(
-            root, "Entering Client Date of Birth (MM/DD/YYYY) for " + latin1(clientid),
-            latin1(dob.value_or("")), [](const std::string& text) { return is_dateofbirth(text); });
+        PromptWindow prompt(root,
+                            "Entering Client Date of Birth (MM/DD/YYYY) for " + latin1(clientid),
+                            latin1(dob.value_or("")),
+                            [](const std::string& text) { return clients::is_dateofbirth(text); });
         if (prompt.exec() != QDialog::Accepted)
             return std::nullopt;
         answers.dateofbirth = prompt.text();
@@ -201,23 +199,23 @@ std::optional<PersonalData> _getfulldob(QWidget* root, const std::string& client
     return answers;
 }
 
-std::optional<ClientRecord> CreateNewClient(QWidget* root, const suite::FolderSettings& settings,
-                                            const QString& title,
-                                            const std::optional<ClientRecord>& earlier) {
-    SetEdict(settings);
+std::optional<clients::ClientRecord>
+CreateNewClient(QWidget* root, const suite::FolderSettings& settings, const QString& title,
+                const std::optional<clients::ClientRecord>& earlier) {
+    clients::SetEdict(settings);
     const auto id = ask_codename(root, settings, title);
     if (!id)
         return std::nullopt;
     std::optional<std::string> dob, sex;
     if (earlier) {
-        dob = value_of(*earlier, "client.dateofbirth");
-        sex = value_of(*earlier, "client.biologicalsex");
+        dob = clients::value_of(*earlier, "client.dateofbirth");
+        sex = clients::value_of(*earlier, "client.biologicalsex");
     }
     const auto answers = _getfulldob(root, *id, std::nullopt, dob, sex);
     if (!answers)
         return std::nullopt;
-    auto record =
-        CreateNewClientEntry(*id, answers->fullname, answers->dateofbirth, answers->sex, settings);
+    auto record = clients::CreateNewClientEntry(*id, answers->fullname, answers->dateofbirth,
+                                                answers->sex, settings);
     if (!record) {
         // The folder appeared since the codename was checked, or the disk refused the record.
         const auto folder = platform::resolve_path(settings.DATAPATH + "/" + *id);
@@ -227,32 +225,32 @@ std::optional<ClientRecord> CreateNewClient(QWidget* root, const suite::FolderSe
                                  " already holds a client record or could not be written.");
         return std::nullopt;
     }
-    NewClientIndexNeeded(nullptr, settings, false);
+    clients::NewClientIndexNeeded(nullptr, settings, false);
     return record;
 }
 
 void EditClient(QWidget* root, const suite::FolderSettings& settings) {
-    SetEdict(settings);
+    clients::SetEdict(settings);
     auto record = SelectClient(root, 0, settings);
     if (!record)
         return;
     const std::string id = record->at("client.clientid");
-    const auto answers = _getfulldob(root, id, value_of(*record, "client.fullname"),
-                                     value_of(*record, "client.dateofbirth"),
-                                     value_of(*record, "client.biologicalsex"));
+    const auto answers = _getfulldob(root, id, clients::value_of(*record, "client.fullname"),
+                                     clients::value_of(*record, "client.dateofbirth"),
+                                     clients::value_of(*record, "client.biologicalsex"));
     if (!answers)
         return;
     (*record)["client.fullname"] = answers->fullname;
     (*record)["client.dateofbirth"] = answers->dateofbirth;
     (*record)["client.biologicalsex"] = answers->sex;
-    if (WriteClientFile(*record, settings) != CLIENT_WRITTEN) {
+    if (clients::WriteClientFile(*record, settings) != clients::CLIENT_WRITTEN) {
         QMessageBox::warning(root, "Editing client",
                              "The record of client " + latin1(id) +
                                  " could not be written; its personal data are unchanged.");
         return;
     }
-    ui::BusyProgress progress(root);
+    BusyProgress progress(root);
     NewClientIndexNeeded(&progress, settings, true);
 }
 
-} // namespace clients
+} // namespace gui

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-namespace clients {
+namespace gui {
 
 // The codename dialog: the existing clients for reading, the rules, the entry and "OK"/"Cancel".
 // The entry turns pink while its text is no new client id, and the list scrolls to where the
@@ -66,10 +66,10 @@ struct PersonalData {
 // (date of birth and sex preset from `earlier` where it has them), creates the client's folder and
 // record and deletes the client index so that the next load lists the client. The new record, or
 // nothing when a dialog was cancelled or the client could not be created.
-std::optional<ClientRecord>
+std::optional<clients::ClientRecord>
 CreateNewClient(QWidget* root, const suite::FolderSettings& settings,
                 const QString& title = "Creating a new client...",
-                const std::optional<ClientRecord>& earlier = std::nullopt);
+                const std::optional<clients::ClientRecord>& earlier = std::nullopt);
 
 // Asks the full name, date of birth and biological sex of the client `clientid`, each prompt
 // preset with the value given. Nothing when any of the three is cancelled or closed.
@@ -82,4 +82,4 @@ std::optional<PersonalData> _getfulldob(QWidget* root, const std::string& client
 // client index. A record that cannot be written is reported in a message box.
 void EditClient(QWidget* root, const suite::FolderSettings& settings);
 
-} // namespace clients
+} // namespace gui

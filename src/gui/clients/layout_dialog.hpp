@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-namespace clients {
+namespace gui {
 
 // Asks for a protocol class with one button per class ("BetaSMR", "Alpha-Theta",
 // "Experimental"), plus `cancel` when given. The class code, or nothing for the cancel button
@@ -26,4 +26,4 @@ std::optional<std::string> GetLayoutSelection(QWidget* root, const std::string& 
                                               const suite::FolderSettings& settings,
                                               const std::optional<QString>& cancel = std::nullopt);
 
-} // namespace clients
+} // namespace gui

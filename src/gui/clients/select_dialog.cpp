@@ -19,7 +19,7 @@
 #include <sstream>
 #include <vector>
 
-namespace clients {
+namespace gui {
 
 namespace {
 
@@ -58,16 +58,16 @@ ClientChoice chosen_client(const std::string& line, int protoflag,
     if (fields.size() <= id_field)
         return {};
     const std::string& id = fields[id_field];
-    if (!is_safe_clientid(id))
+    if (!clients::is_safe_clientid(id))
         return {id, std::nullopt};
     const std::string client_folder = folder + "/" + id;
-    auto record = GetClientFile(client_folder);
+    auto record = clients::GetClientFile(client_folder);
     if (!record)
         return {id, std::nullopt};
     if (!record->count("client.xguid")) {
         try {
-            if (UpdateClientGUIDEntry(id, settings) == GUID_PRESENT)
-                record = GetClientFile(client_folder);
+            if (clients::UpdateClientGUIDEntry(id, settings) == clients::GUID_PRESENT)
+                record = clients::GetClientFile(client_folder);
         } catch (const std::exception&) {
             // The record changed under us; it is returned as it was loaded.
         }
@@ -128,12 +128,12 @@ std::optional<std::string> pick_line(QWidget* root, const QString& title,
     window.setWindowTitle(title);
     auto* list = new ClientListWidget(&window, protoflag);
     list->setSelectionMode(QAbstractItemView::SingleSelection);
-    list->setFont(ui::qfont(font));
+    list->setFont(qfont(font));
     list->setMinimumWidth(QFontMetrics(list->font()).horizontalAdvance(QChar('0')) *
                               LIST_CHARACTERS +
                           2 * list->frameWidth());
     for (const auto& line : lines)
-        list->addItem(ui::latin1(line));
+        list->addItem(latin1(line));
     if (preselected)
         list->setCurrentRow(*preselected);
 
@@ -184,12 +184,12 @@ std::optional<std::string> pick_line(QWidget* root, const QString& title,
     const auto selected = list->selectedItems();
     if (pressed != "OK" || selected.isEmpty())
         return std::nullopt;
-    return ui::bytes_of(selected.front()->text());
+    return bytes_of(selected.front()->text());
 }
 
-std::optional<ClientRecord>
+std::optional<clients::ClientRecord>
 SelectClient(QWidget* root, int protoflag, const suite::FolderSettings& settings,
-             const QString& title, const std::optional<ClientRecord>& prevclient,
+             const QString& title, const std::optional<clients::ClientRecord>& prevclient,
              const std::string& prevproto, const std::optional<std::string>& pattern,
              int shamselect) {
     auto choice = pick_client(root, protoflag, settings, title, {}, prevclient, prevproto, pattern,
@@ -202,13 +202,13 @@ SelectClient(QWidget* root, int protoflag, const suite::FolderSettings& settings
 std::optional<ClientChoice> pick_client(QWidget* root, int protoflag,
                                         const suite::FolderSettings& settings, const QString& title,
                                         const QString& status,
-                                        const std::optional<ClientRecord>& prevclient,
+                                        const std::optional<clients::ClientRecord>& prevclient,
                                         const std::string& prevproto,
                                         const std::optional<std::string>& pattern, int shamselect) {
-    SetEdict(settings);
+    clients::SetEdict(settings);
     std::vector<std::string> lines;
     {
-        ui::BusyProgress progress(root);
+        BusyProgress progress(root);
         lines = makeClist(&progress, protoflag, settings, pattern, shamselect);
     }
 
@@ -216,9 +216,9 @@ std::optional<ClientChoice> pick_client(QWidget* root, int protoflag,
     if (prevclient) {
         const std::string id =
             prevclient->count("client.clientid") ? prevclient->at("client.clientid") : "";
-        const std::string name = HIPAA(*prevclient, DEFAULT_DISPLAY_MODE);
-        const std::string line =
-            protoflag == 0 ? _makecname(id, name) : _makecline(prevproto, id, name);
+        const std::string name = clients::HIPAA(*prevclient, clients::DEFAULT_DISPLAY_MODE);
+        const std::string line = protoflag == 0 ? clients::_makecname(id, name)
+                                                : clients::_makecline(prevproto, id, name);
         const auto found = std::find(lines.begin(), lines.end(), line);
         if (found != lines.end())
             preselected = static_cast<int>(found - lines.begin());
@@ -230,4 +230,4 @@ std::optional<ClientChoice> pick_client(QWidget* root, int protoflag,
     return chosen_client(*line, protoflag, settings, folder_in_use(settings, pattern));
 }
 
-} // namespace clients
+} // namespace gui

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-namespace clients {
+namespace gui {
 
 // The client list. Typing the first letters of a client id selects the first line of that id.
 class ClientListWidget : public QListWidget {
@@ -58,7 +58,7 @@ std::optional<std::string> pick_line(QWidget* root, const QString& title,
 // could not be loaded (its folder may have gone since the list was made).
 struct ClientChoice {
     std::string clientid;
-    std::optional<ClientRecord> record;
+    std::optional<clients::ClientRecord> record;
 };
 
 // Shows the client list over `root` (sized from its `maxw` and `maxh`) and waits. `protoflag` 0
@@ -67,10 +67,10 @@ struct ClientChoice {
 // "*") and `shamselect` choose the clients as makeClist does. "OK" or a double-click returns the
 // selected client's record (a record without a GUID gets one first; in protocol mode with "pcode"
 // set to the chosen class); "Cancel", the close control or "OK" without a selection nothing.
-std::optional<ClientRecord>
+std::optional<clients::ClientRecord>
 SelectClient(QWidget* root, int protoflag, const suite::FolderSettings& settings,
              const QString& title = "Select client",
-             const std::optional<ClientRecord>& prevclient = std::nullopt,
+             const std::optional<clients::ClientRecord>& prevclient = std::nullopt,
              const std::string& prevproto = {},
              const std::optional<std::string>& pattern = std::nullopt, int shamselect = 0);
 
@@ -79,8 +79,8 @@ SelectClient(QWidget* root, int protoflag, const suite::FolderSettings& settings
 std::optional<ClientChoice>
 pick_client(QWidget* root, int protoflag, const suite::FolderSettings& settings,
             const QString& title, const QString& status,
-            const std::optional<ClientRecord>& prevclient = std::nullopt,
+            const std::optional<clients::ClientRecord>& prevclient = std::nullopt,
             const std::string& prevproto = {},
             const std::optional<std::string>& pattern = std::nullopt, int shamselect = 0);
 
-} // namespace clients
+} // namespace gui

@@ -14,7 +14,7 @@
 
 #include <functional>
 
-namespace picker {
+namespace gui {
 
 namespace {
 
@@ -54,7 +54,7 @@ const char* colour_of(int selected) { return selected ? "red" : "black"; }
 QString tag_of(int i) { return QString::asprintf("Item%d", i); }
 
 // A header passes its new state to every file entry of its group.
-void toggle_group(TreeCanvas& canvas, Listing& listing, int header) {
+void toggle_group(TreeCanvas& canvas, picker::Listing& listing, int header) {
     const int state = listing[header].selected;
     for (std::size_t j = header + 1; j < listing.size() && !listing[j].group; ++j) {
         listing[j].selected = state;
@@ -63,7 +63,7 @@ void toggle_group(TreeCanvas& canvas, Listing& listing, int header) {
 }
 
 // An un-ticked file un-ticks its own header, the nearest one above it.
-void untick_header(TreeCanvas& canvas, Listing& listing, int file) {
+void untick_header(TreeCanvas& canvas, picker::Listing& listing, int file) {
     for (int j = file - 1; j >= 0; --j) {
         if (!listing[j].group)
             continue;
@@ -130,26 +130,25 @@ void reset_size(TreeCanvas& canvas) {
         0, &canvas, [view = &canvas] { view->setSceneRect(view->scene()->itemsBoundingRect()); });
 }
 
-TreeCanvas* make_canvas(QWidget* window, Listing& listing, const suite::FontSpec& font) {
+TreeCanvas* make_canvas(QWidget* window, picker::Listing& listing, const suite::FontSpec& font) {
     auto* canvas = new TreeCanvas(window);
     const int width = size_property(window, "maxw", DEFAULT_MAXW) - 200;
     const int height = size_property(window, "maxh", DEFAULT_MAXH) - 100;
     canvas->frame_size = QSize(width, height);
     canvas->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    const QFont qfont = ui::qfont(font);
+    const QFont text_font = qfont(font);
     for (std::size_t i = 0; i < listing.size(); ++i) {
-        SelectionItem& entry = listing[i];
-        const QString text =
-            QString::fromLatin1(entry.group ? "" : "    ") + ui::latin1(entry.label);
+        picker::SelectionItem& entry = listing[i];
+        const QString text = QString::fromLatin1(entry.group ? "" : "    ") + latin1(entry.label);
         const int index = static_cast<int>(i);
         entry.canvas_item =
-            canvas->create_text(LEFT, TOP + PITCH * index, text, qfont, tag_of(index));
+            canvas->create_text(LEFT, TOP + PITCH * index, text, text_font, tag_of(index));
         canvas->item(entry.canvas_item)->on_click =
-            ui::Command("clicker",
-                        [canvas, &listing](const QVariantList& args, const QVariantMap&) {
-                            clicker(*canvas, listing, args.at(0).toInt());
-                        },
-                        {index});
+            Command("clicker",
+                    [canvas, &listing](const QVariantList& args, const QVariantMap&) {
+                        clicker(*canvas, listing, args.at(0).toInt());
+                    },
+                    {index});
     }
     if (window->layout())
         window->layout()->addWidget(canvas);
@@ -157,8 +156,8 @@ TreeCanvas* make_canvas(QWidget* window, Listing& listing, const suite::FontSpec
     return canvas;
 }
 
-void clicker(TreeCanvas& canvas, Listing& listing, int i) {
-    SelectionItem& entry = listing[i];
+void clicker(TreeCanvas& canvas, picker::Listing& listing, int i) {
+    picker::SelectionItem& entry = listing[i];
     entry.selected = entry.selected ? 0 : 1;
     colour(canvas.item(entry.canvas_item), colour_of(entry.selected));
     if (entry.group)
@@ -167,8 +166,8 @@ void clicker(TreeCanvas& canvas, Listing& listing, int i) {
         untick_header(canvas, listing, i);
 }
 
-Listing* SelectedFiles(QWidget* parent, const QString& title, Listing& listing,
-                       std::optional<suite::FontSpec> font) {
+picker::Listing* SelectedFiles(QWidget* parent, const QString& title, picker::Listing& listing,
+                               std::optional<suite::FontSpec> font) {
     if (listing.empty())
         return nullptr;
     auto* window = new TreeWindow(parent);
@@ -204,4 +203,4 @@ Listing* SelectedFiles(QWidget* parent, const QString& title, Listing& listing,
     return result == 1 ? &listing : nullptr;
 }
 
-} // namespace picker
+} // namespace gui

@@ -12,7 +12,7 @@
 #include <optional>
 #include <vector>
 
-namespace picker {
+namespace gui {
 
 // A text item that runs its bound callback on a click of mouse button 1.
 class TextItem : public QGraphicsSimpleTextItem {
@@ -20,7 +20,7 @@ class TextItem : public QGraphicsSimpleTextItem {
     TextItem(const QString& text, const QString& tag) : QGraphicsSimpleTextItem(text), tag(tag) {}
 
     QString tag;
-    std::optional<ui::Command> on_click;
+    std::optional<Command> on_click;
 
   protected:
     void mousePressEvent(QGraphicsSceneMouseEvent* event) override;
@@ -52,18 +52,18 @@ class TreeCanvas : public QGraphicsView {
 // Shows the listing in a window owned by `parent` and waits for "OK" or "Quit". Returns the
 // same listing, ticks set in place, after "OK"; nullptr after "Quit", the close control, or at
 // once for an empty listing. Not modal.
-Listing* SelectedFiles(QWidget* parent, const QString& title, Listing& listing,
-                       std::optional<suite::FontSpec> font = std::nullopt);
+picker::Listing* SelectedFiles(QWidget* parent, const QString& title, picker::Listing& listing,
+                               std::optional<suite::FontSpec> font = std::nullopt);
 
 // Builds the canvas of `listing` into `window`, one line per entry.
-TreeCanvas* make_canvas(QWidget* window, Listing& listing,
+TreeCanvas* make_canvas(QWidget* window, picker::Listing& listing,
                         const suite::FontSpec& font = suite::FontSpec{"Tahoma", 10});
 
 // A click on entry i: ticks or un-ticks it, a header with its whole group; un-ticking a file
 // also un-ticks its header.
-void clicker(TreeCanvas& canvas, Listing& listing, int i);
+void clicker(TreeCanvas& canvas, picker::Listing& listing, int i);
 
 // Fits the scroll region to the items at the next idle moment.
 void reset_size(TreeCanvas& canvas);
 
-} // namespace picker
+} // namespace gui

@@ -11,14 +11,14 @@ int main(int argc, char** argv) {
     platform::fail_writes_past_size_limit();
     QApplication application(argc, argv);
     // Diagnostics of every part of the program go to the debug window from here on.
-    ui::Take_all();
+    gui::Take_all();
 
-    app::MainWindow root;
+    gui::MainWindow root;
     root.show();
     QCoreApplication::processEvents();
 
-    const int status = app::main(root);
+    const int status = gui::main(root);
     // An open debug window keeps the program alive until the user has read and closed it.
-    ui::Restore_all();
+    gui::Restore_all();
     return status;
 }

@@ -56,7 +56,7 @@ void press(QWidget* window, const QString& text) {
 // The window of the session tree once it shows.
 QWidget* tree_window() {
     for (QWidget* widget : QApplication::topLevelWidgets())
-        for (auto* canvas : widget->findChildren<picker::TreeCanvas*>())
+        for (auto* canvas : widget->findChildren<gui::TreeCanvas*>())
             if (canvas->isVisible())
                 return canvas->window();
     return nullptr;
@@ -69,16 +69,16 @@ void add_lines(QStringList& texts, const QString& kind, const QString& text) {
 
 // What a chart shows in words: its axes' titles and tick labels and its legend, all of them,
 // whichever of the labels the font leaves room for.
-void add_chart(QStringList& texts, const chart::Chart& chart) {
-    std::vector<const chart::Axis*> axes = {&chart.x, &chart.left};
+void add_chart(QStringList& texts, const gui::Chart& chart) {
+    std::vector<const gui::Axis*> axes = {&chart.x, &chart.left};
     if (chart.right)
         axes.push_back(&*chart.right);
-    for (const chart::Axis* axis : axes) {
+    for (const gui::Axis* axis : axes) {
         add_lines(texts, "axis", axis->title);
-        for (const chart::Tick& tick : axis->ticks)
+        for (const gui::Tick& tick : axis->ticks)
             add_lines(texts, "tick", tick.label);
     }
-    for (const chart::Series& series : chart.series)
+    for (const gui::Series& series : chart.series)
         if (!series.name.isEmpty())
             add_lines(texts, "legend", series.name);
 }
@@ -94,11 +94,11 @@ void add_part(QStringList& texts, QWidget* part) {
             add_lines(texts, "line", list->item(row)->text());
     } else if (auto* edit = qobject_cast<QPlainTextEdit*>(part)) {
         add_lines(texts, "text", edit->toPlainText());
-    } else if (auto* view = qobject_cast<chart::ChartView*>(part)) {
+    } else if (auto* view = qobject_cast<gui::ChartView*>(part)) {
         add_chart(texts, view->chart());
-    } else if (auto* canvas = dynamic_cast<picker::TreeCanvas*>(part)) {
+    } else if (auto* canvas = dynamic_cast<gui::TreeCanvas*>(part)) {
         for (QGraphicsItem* item : canvas->scene()->items(Qt::AscendingOrder))
-            if (auto* text = dynamic_cast<picker::TextItem*>(item))
+            if (auto* text = dynamic_cast<gui::TextItem*>(item))
                 add_lines(texts, "line", text->text());
     }
 }
@@ -165,7 +165,7 @@ class Driver : public QObject {
         QWidget* modal = QApplication::activeModalWidget();
         switch (step_) {
         case Step::clients:
-            if (auto* window = dynamic_cast<clients::SelectClientWindow*>(modal))
+            if (auto* window = dynamic_cast<gui::SelectClientWindow*>(modal))
                 choose_client(window);
             break;
         case Step::sessions:
@@ -193,7 +193,7 @@ class Driver : public QObject {
     }
 
     void choose_client(QWidget* window) {
-        auto* list = window->findChild<clients::ClientListWidget*>();
+        auto* list = window->findChild<gui::ClientListWidget*>();
         if (!list)
             fail("the client list has no lines");
         const auto found = list->findItems(client_, Qt::MatchStartsWith);
@@ -206,9 +206,9 @@ class Driver : public QObject {
     }
 
     void tick_all(QWidget* window) {
-        auto* canvas = window->findChild<picker::TreeCanvas*>();
+        auto* canvas = window->findChild<gui::TreeCanvas*>();
         // The first line is the first protocol folder: a click on it ticks all its sessions.
-        picker::TextItem* header = canvas->find_tag("Item0");
+        gui::TextItem* header = canvas->find_tag("Item0");
         if (!header || !header->on_click)
             fail("the session tree has no folder line");
         (*header->on_click)();
@@ -220,7 +220,7 @@ class Driver : public QObject {
     void report_and_chart(QWidget* dialog) {
         save(dialog, "report.png");
         press(dialog, "Trend chart");
-        auto* chart = dialog->findChild<app::TrendWindow*>();
+        auto* chart = dialog->findChild<gui::TrendWindow*>();
         if (!chart)
             fail("the trend chart did not open");
         save(chart, "trend.png");
@@ -260,10 +260,10 @@ int main(int argc, char** argv) {
     // A fresh file for this run's texts.
     if (!texts.isEmpty() && QFile::exists(texts) && !QFile::remove(texts))
         fail("cannot write " + texts);
-    app::MainWindow root;
+    gui::MainWindow root;
     root.show();
     Driver driver(args[1], args.size() == 3 ? args[2] : "C1001", texts);
-    const int status = app::main(root);
+    const int status = gui::main(root);
     if (status != 0)
         fail(QString("the program ended with status %1 (are TAMREL_ROOT's settings there?)")
                  .arg(status));

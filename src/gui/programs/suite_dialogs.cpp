@@ -21,7 +21,7 @@
 
 namespace {
 
-using ui::latin1;
+using gui::latin1;
 
 QString client_id(const std::optional<clients::ClientRecord>& record) {
     if (!record)
@@ -36,33 +36,33 @@ QString layout(const std::optional<std::string>& code) {
 
 // The window's buttons, each opening one dialog and telling what it gave.
 using Action = std::function<QString()>;
-std::vector<std::pair<QString, Action>> actions(app::MainWindow& root,
+std::vector<std::pair<QString, Action>> actions(gui::MainWindow& root,
                                                 const suite::FolderSettings& settings) {
     return {
         {"Create a new client...",
-         [&] { return "new client: " + client_id(clients::CreateNewClient(&root, settings)); }},
+         [&] { return "new client: " + client_id(gui::CreateNewClient(&root, settings)); }},
         {"Edit a client...",
          [&] {
-             clients::EditClient(&root, settings);
+             gui::EditClient(&root, settings);
              return QString("editing ended");
          }},
         {"Choose a protocol class...",
          [&] {
-             const auto code = clients::SelectProtocol(&root);
+             const auto code = gui::SelectProtocol(&root);
              return "protocol class: " + (code ? latin1(*code) : "nothing");
          }},
         {"Choose a layout...",
          [&] {
-             const auto code = clients::SelectProtocol(&root, "Layouts of which protocol class?",
-                                                       QString("Cancel"));
+             const auto code =
+                 gui::SelectProtocol(&root, "Layouts of which protocol class?", QString("Cancel"));
              if (!code)
                  return QString("layout: no protocol class");
              return "layout: " +
-                    layout(clients::GetLayoutSelection(&root, *code, settings, QString("Cancel")));
+                    layout(gui::GetLayoutSelection(&root, *code, settings, QString("Cancel")));
          }},
         {"Pick an archived client...",
          [&] {
-             return "archived client: " + client_id(clients::SelectArchiveClient(&root, settings));
+             return "archived client: " + client_id(gui::SelectArchiveClient(&root, settings));
          }},
     };
 }
@@ -78,7 +78,7 @@ int main(int argc, char** argv) {
                   << " (set TAMREL_ROOT, or write a demo suite with tamrel-demo)\n";
         return 1;
     }
-    app::MainWindow root;
+    gui::MainWindow root;
     root.setWindowTitle("Suite dialogs");
     auto* panel = new QWidget(&root);
     auto* layout = new QVBoxLayout(panel);

@@ -7,7 +7,7 @@
 #include <QVBoxLayout>
 #include <QVariant>
 
-namespace ui {
+namespace gui {
 
 namespace {
 
@@ -44,14 +44,14 @@ BusyBox::BusyBox(QWidget* parent, const QString& message, std::function<void()> 
     auto* window = new BusyWindow(parent, std::move(abort));
     top_ = window;
     window->setWindowTitle("Busy...");
-    wrap_ = maxw_of(parent) - 200;
     if (parent)
         window->setGeometry(parent->geometry());
 
     message_ = new QLabel(message, window);
     message_->setFont(QFont("Helvetica", 32));
     message_->setWordWrap(true);
-    message_->setMaximumWidth(wrap_);
+    // Wrapped at the parent's `maxw` (800 when it has none) less 200.
+    message_->setMaximumWidth(maxw_of(parent) - 200);
     message_->setAlignment(Qt::AlignCenter);
 
     // The status line stays one line; a long text is cut off at the box's edges.
@@ -99,4 +99,4 @@ void BusyBox::newstatus(const QString& text) {
 
 void BusyBox::destroy() { delete top_.data(); }
 
-} // namespace ui
+} // namespace gui

@@ -11,7 +11,7 @@
 
 #include <functional>
 
-namespace ui {
+namespace gui {
 
 class BusyBox {
   public:
@@ -35,8 +35,6 @@ class BusyBox {
 
     // The box's window, null once it has been destroyed.
     QWidget* top() const { return top_; }
-    // Wrap width of the message: the parent's `maxw` (800 when it has none) less 200.
-    int wrapwidth() const { return wrap_; }
     QLabel* Message() const { return message_; }
     QLabel* lbl() const { return status_; }
     QPushButton* but() const { return but_; } // null without an abort action
@@ -48,7 +46,6 @@ class BusyBox {
     QPointer<QLabel> message_;
     QPointer<QLabel> status_;
     QPointer<QPushButton> but_;
-    int wrap_ = 600;
 };
 
-} // namespace ui
+} // namespace gui

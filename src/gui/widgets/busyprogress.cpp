@@ -1,6 +1,6 @@
 #include "gui/widgets/busyprogress.hpp"
 
-namespace ui {
+namespace gui {
 
 void BusyProgress::open(const std::string& message) {
     box_ = std::make_unique<BusyBox>(parent_, QString::fromLatin1(message));
@@ -8,4 +8,4 @@ void BusyProgress::open(const std::string& message) {
 
 void BusyProgress::close() { box_.reset(); }
 
-} // namespace ui
+} // namespace gui

@@ -9,7 +9,7 @@
 
 #include <memory>
 
-namespace ui {
+namespace gui {
 
 class BusyProgress : public clients::Progress {
   public:
@@ -28,4 +28,4 @@ class BusyProgress : public clients::Progress {
     std::unique_ptr<BusyBox> box_;
 };
 
-} // namespace ui
+} // namespace gui

@@ -4,7 +4,7 @@
 #include <QLabel>
 #include <QPushButton>
 
-namespace ui {
+namespace gui {
 
 ChoiceDialog::ChoiceDialog(QWidget* parent, const QString& title, const QString& message,
                            const QStringList& buttons, const ChoiceLook& look)
@@ -37,4 +37,4 @@ std::optional<QString> ask_choice(QWidget* parent, const QString& title, const Q
     return dialog.answer();
 }
 
-} // namespace ui
+} // namespace gui

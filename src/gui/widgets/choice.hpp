@@ -9,7 +9,7 @@
 
 #include <optional>
 
-namespace ui {
+namespace gui {
 
 struct ChoiceLook {
     Qt::Orientation buttons = Qt::Horizontal; // a row, or a column of buttons
@@ -33,4 +33,4 @@ class ChoiceDialog : public QDialog {
 std::optional<QString> ask_choice(QWidget* parent, const QString& title, const QString& message,
                                   const QStringList& buttons, const ChoiceLook& look);
 
-} // namespace ui
+} // namespace gui

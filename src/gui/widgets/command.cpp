@@ -1,6 +1,6 @@
 #include "gui/widgets/command.hpp"
 
-namespace ui {
+namespace gui {
 
 namespace {
 
@@ -20,4 +20,4 @@ void Command::operator()(const QVariantList& more, const QVariantMap& callkw) co
     func(args + more, merged);
 }
 
-} // namespace ui
+} // namespace gui

@@ -8,7 +8,7 @@
 
 #include <functional>
 
-namespace ui {
+namespace gui {
 
 class Command {
   public:
@@ -32,4 +32,4 @@ class Command {
     QString name_;
 };
 
-} // namespace ui
+} // namespace gui

@@ -19,7 +19,7 @@
 #include <fstream>
 #include <iostream>
 
-namespace ui {
+namespace gui {
 
 namespace {
 
@@ -216,4 +216,4 @@ void Dbg_version(const std::string& text) { version = text; }
 QWidget* Dbgtopwin() { return topwin; }
 QPlainTextEdit* Dbgwidget() { return topwin ? textarea.data() : nullptr; }
 
-} // namespace ui
+} // namespace gui

@@ -10,7 +10,7 @@
 class QPlainTextEdit;
 class QWidget;
 
-namespace ui {
+namespace gui {
 
 // Stands in for one standard stream while it is captured. Every piece the stream is given (one
 // print call: a string, a number, a lone character) passes through the write rule as it comes.
@@ -71,4 +71,4 @@ QPlainTextEdit* Dbgwidget();
 std::string dbg_record(const std::string& ctime, const std::string& version,
                        const std::string& text);
 
-} // namespace ui
+} // namespace gui

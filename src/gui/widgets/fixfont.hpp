@@ -6,7 +6,7 @@
 #include <QFont>
 #include <QString>
 
-namespace ui {
+namespace gui {
 
 // Where the family is not installed, Qt falls back to a fixed-pitch font, so that lists and
 // reports laid out in columns stay aligned.
@@ -17,4 +17,4 @@ inline QFont qfont(const suite::FontSpec& wanted) {
     return font;
 }
 
-} // namespace ui
+} // namespace gui

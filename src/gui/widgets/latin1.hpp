@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace ui {
+namespace gui {
 
 inline QString latin1(std::string_view bytes) {
     return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
@@ -14,4 +14,4 @@ inline QString latin1(std::string_view bytes) {
 
 inline std::string bytes_of(const QString& text) { return text.toLatin1().toStdString(); }
 
-} // namespace ui
+} // namespace gui

@@ -48,9 +48,9 @@ class ResultDialogTest : public ::testing::Test {
         const auto no_picture = [](const std::string&, const std::string&) {
             return app::SaveResult{"", "unused"};
         };
-        return app::ResultDialog(&root, result, suite::FIXFONT, act, no_picture);
+        return gui::ResultDialog(&root, result, suite::FIXFONT, act, no_picture);
     }
-    app::MainWindow root;
+    gui::MainWindow root;
     std::vector<std::string> acted;
     std::optional<std::string> failure;
 };
@@ -152,8 +152,8 @@ class QtLoopTest : public ::testing::Test {
     }
     TempFolder data;
     suite::FolderSettings settings;
-    app::MainWindow root;
-    app::QtDialogs dialogs{root};
+    gui::MainWindow root;
+    gui::QtDialogs dialogs{root};
 };
 
 // Double-clicking a client whose folder went while the list showed (a broken link in its place)
@@ -162,7 +162,7 @@ TEST_F(QtLoopTest, ChosenClientWhoseFolderIsGoneIsToldAndTheListShowsAgain) {
     QString title;
     QString told;
     bool listed_again = false;
-    when_shown<clients::SelectClientWindow>([&](clients::SelectClientWindow& window) {
+    when_shown<gui::SelectClientWindow>([&](gui::SelectClientWindow& window) {
         fs::remove_all(data.path() / "carol");
 #ifndef _WIN32
         // Where the file system has them, a link that leads nowhere takes the folder's place.
@@ -171,13 +171,13 @@ TEST_F(QtLoopTest, ChosenClientWhoseFolderIsGoneIsToldAndTheListShowsAgain) {
         when_shown<QMessageBox>([&](QMessageBox& box) {
             title = box.windowTitle();
             told = box.text();
-            when_shown<clients::SelectClientWindow>([&](clients::SelectClientWindow& again) {
+            when_shown<gui::SelectClientWindow>([&](gui::SelectClientWindow& again) {
                 listed_again = true;
                 press(again, "Cancel");
             });
             box.accept();
         });
-        auto* list = window.findChild<clients::ClientListWidget*>();
+        auto* list = window.findChild<gui::ClientListWidget*>();
         const QRect line = list->visualItemRect(list->item(1));
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, line.center());
         QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, line.center());
@@ -194,8 +194,8 @@ TEST_F(QtLoopTest, StatusShowsUnderTheClientListUntilALineIsSelected) {
     QString shown;
     bool under_the_list = false;
     bool hidden_after_a_click = false;
-    when_shown<clients::SelectClientWindow>([&](clients::SelectClientWindow& window) {
-        auto* list = window.findChild<clients::ClientListWidget*>();
+    when_shown<gui::SelectClientWindow>([&](gui::SelectClientWindow& window) {
+        auto* list = window.findChild<gui::ClientListWidget*>();
         if (auto* line = window.findChild<QLabel*>()) {
             shown = line->text();
             under_the_list = line->isVisible() && line->y() >= list->geometry().bottom();
@@ -211,7 +211,7 @@ TEST_F(QtLoopTest, StatusShowsUnderTheClientListUntilALineIsSelected) {
     EXPECT_TRUE(hidden_after_a_click);
 
     bool no_status_line = false;
-    when_shown<clients::SelectClientWindow>([&](clients::SelectClientWindow& window) {
+    when_shown<gui::SelectClientWindow>([&](gui::SelectClientWindow& window) {
         no_status_line = window.findChild<QLabel*>() == nullptr;
         press(window, "Cancel");
     });
@@ -220,7 +220,7 @@ TEST_F(QtLoopTest, StatusShowsUnderTheClientListUntilALineIsSelected) {
 }
 
 TEST(ThresholdPrompt, AnswersTheTextOrNothingForCancel) {
-    app::MainWindow root;
+    gui::MainWindow root;
     when_shown<QInputDialog>([](QInputDialog& prompt) {
         EXPECT_EQ(prompt.windowTitle(), "Averaging option");
         EXPECT_EQ(prompt.labelText(), "Enter forced threshold or zero for session thresh");
@@ -228,17 +228,17 @@ TEST(ThresholdPrompt, AnswersTheTextOrNothingForCancel) {
         QTest::keyClicks(prompt.findChild<QLineEdit*>(), " 12.9 ");
         prompt.accept();
     });
-    EXPECT_EQ(app::ask_forced_threshold(&root), " 12.9 ");
+    EXPECT_EQ(gui::ask_forced_threshold(&root), " 12.9 ");
     when_shown<QInputDialog>([](QInputDialog& prompt) {
         QTest::keyClicks(prompt.findChild<QLineEdit*>(), "5");
         prompt.reject();
     });
-    EXPECT_EQ(app::ask_forced_threshold(&root), std::nullopt);
+    EXPECT_EQ(gui::ask_forced_threshold(&root), std::nullopt);
 }
 
 TEST(BusyBar, StatusLineShowsThePathAndTheBarTheFilesDone) {
-    app::MainWindow root;
-    app::BusyBar busy(&root);
+    gui::MainWindow root;
+    gui::BusyBar busy(&root);
     EXPECT_EQ(busy.box().Message()->text(), "Processing files");
     busy.newstatus("/data/alex/SMR/a.RAW", 0, 3);
     busy.newstatus("/data/alex/SMR/b.RAW", 1, 3);

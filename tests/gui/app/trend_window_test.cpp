@@ -82,22 +82,22 @@ void write_session(const fs::path& folder, const std::string& name, std::uint32_
     testsupport::write_file(folder / (name + ".SUM"), sum.bytes());
 }
 
-const chart::Series* series_of(const chart::Chart& chart, const QString& name) {
-    for (const chart::Series& series : chart.series)
+const gui::Series* series_of(const gui::Chart& chart, const QString& name) {
+    for (const gui::Series& series : chart.series)
         if (series.name == name)
             return &series;
     ADD_FAILURE() << "no series " << name.toStdString();
     return nullptr;
 }
 
-QList<QPointF> points_of(const chart::Chart& chart, const QString& name) {
-    const chart::Series* series = series_of(chart, name);
+QList<QPointF> points_of(const gui::Chart& chart, const QString& name) {
+    const gui::Series* series = series_of(chart, name);
     return series ? series->points : QList<QPointF>();
 }
 
 // The mouse moved over a chart, as the window system tells the chart's widget. (Offscreen,
 // QTest's moves go to whichever window lies first under the point, not always this one.)
-void move_mouse(chart::ChartView* view, const QPoint& to) {
+void move_mouse(gui::ChartView* view, const QPoint& to) {
     QMouseEvent move(QEvent::MouseMove, to, view->mapToGlobal(to), Qt::NoButton, Qt::NoButton,
                      Qt::NoModifier);
     QApplication::sendEvent(view, &move);
@@ -123,10 +123,10 @@ class TrendChart : public ::testing::Test {
     }
 
     // Shows the result dialog and runs `act` on its open trend window.
-    void with_trend_window(const std::function<void(QDialog&, app::TrendWindow&)>& act) {
+    void with_trend_window(const std::function<void(QDialog&, gui::TrendWindow&)>& act) {
         when_shown<QDialog>([&](QDialog& dialog) {
             button(dialog, TREND)->click();
-            auto* window = dialog.findChild<app::TrendWindow*>();
+            auto* window = dialog.findChild<gui::TrendWindow*>();
             ASSERT_NE(window, nullptr);
             EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
             act(dialog, *window);
@@ -136,13 +136,13 @@ class TrendChart : public ::testing::Test {
             return app::save_numbered(export_folder(), "alex", kind, bytes);
         };
         const auto act_on = [](const std::string&) { return std::optional<std::string>(); };
-        EXPECT_EQ(app::ResultDialog(&root, result, suite::FIXFONT, act_on, save), "OK");
+        EXPECT_EQ(gui::ResultDialog(&root, result, suite::FIXFONT, act_on, save), "OK");
     }
     std::string export_folder() const { return folder / "export"; }
 
     // Presses `save` with the export folder made a file, so that nothing can be written there;
     // the text of the message that shows.
-    std::string told_on_failed_save(app::TrendWindow& window, const QString& save) {
+    std::string told_on_failed_save(gui::TrendWindow& window, const QString& save) {
         fs::remove_all(export_folder());
         testsupport::write_file(export_folder(), "");
         QString told;
@@ -155,7 +155,7 @@ class TrendChart : public ::testing::Test {
     }
 
     testsupport::TempFolder folder;
-    app::MainWindow root;
+    gui::MainWindow root;
     std::vector<averaging::FileReport> files;
     app::Result result;
 };
@@ -166,8 +166,8 @@ TEST_F(TrendChart, SeriesHoldTheEnginesFiguresInDateOrder) {
     const auto& s3 = files[2].periods;
     ASSERT_EQ(s1.size(), 2u);
     ASSERT_EQ(s3[0].artifacts, 256);
-    with_trend_window([&](QDialog&, app::TrendWindow& window) {
-        const chart::Chart& tbr = window.tbr_chart();
+    with_trend_window([&](QDialog&, gui::TrendWindow& window) {
+        const gui::Chart& tbr = window.tbr_chart();
         EXPECT_EQ(
             points_of(tbr, "TBR per period"),
             (QList<QPointF>{{0, s3[0].TBR}, {0.7, s1[0].TBR}, {1.3, s1[1].TBR}, {2, s2[0].TBR}}));
@@ -187,7 +187,7 @@ TEST_F(TrendChart, SeriesHoldTheEnginesFiguresInDateOrder) {
         EXPECT_NEAR(fit[1].y() - fit[0].y(), 2 * slope, 1e-12);
         EXPECT_NEAR(fit[0].y(), (s3[0].TBR + mean1 + s2[0].TBR) / 3 - slope, 1e-12);
 
-        const chart::Chart& amplitudes = window.amplitude_chart();
+        const gui::Chart& amplitudes = window.amplitude_chart();
         EXPECT_EQ(points_of(amplitudes, "T (theta)"),
                   (QList<QPointF>{{0, s3[0].T}, {0.7, s1[0].T}, {1.3, s1[1].T}, {2, s2[0].T}}));
         EXPECT_EQ(points_of(amplitudes, "B (beta)")[3], QPointF(2, s2[0].B));
@@ -209,19 +209,19 @@ TEST_F(TrendChart, SeriesHoldTheEnginesFiguresInDateOrder) {
 }
 
 TEST_F(TrendChart, HoveringAPointShowsItsPeriod) {
-    with_trend_window([&](QDialog&, app::TrendWindow& window) {
+    with_trend_window([&](QDialog&, gui::TrendWindow& window) {
         const auto& p = files[0].periods[1]; // S1's second period, the third point by date
         char figures[64];
         std::snprintf(figures, sizeof figures, "T 8.0   B 4.0   TBR %.2f\n", p.TBR);
         const std::string expected = "2026-09-14 10:00   S1.RAW   period 2\n" +
                                      std::string(figures) + "artifacts 0.0% (0 of " +
                                      std::to_string(p.samp) + " frames)";
-        const auto views = window.findChildren<chart::ChartView*>();
+        const auto views = window.findChildren<gui::ChartView*>();
         ASSERT_EQ(views.size(), 2);
         // The TBR point in the upper chart, and the beta point of the same period in the lower.
         for (auto [view, name, y] : {std::tuple{views[0], "TBR per period", p.TBR},
                                      std::tuple{views[1], "B (beta)", p.B}}) {
-            const QPoint place = view->position(QPointF(1.3, y), chart::Side::left).toPoint();
+            const QPoint place = view->position(QPointF(1.3, y), gui::Side::left).toPoint();
             move_mouse(view, place + QPoint(3, -2));
             EXPECT_TRUE(QTest::qWaitFor([] { return QToolTip::isVisible(); }, 2000)) << name;
             // The tool-tip event of a mouse at rest must not take the text away.
@@ -238,11 +238,11 @@ TEST_F(TrendChart, HoveringAPointShowsItsPeriod) {
 }
 
 TEST_F(TrendChart, PicturesAreNumberedWideAndAFailureIsTold) {
-    with_trend_window([&](QDialog& dialog, app::TrendWindow& window) {
+    with_trend_window([&](QDialog& dialog, gui::TrendWindow& window) {
         button(window, SAVE_PICTURE)->click();
         button(window, SAVE_PICTURE)->click();
         const QImage first(QString::fromStdString(export_folder() + "/alex_00_trend.png"));
-        EXPECT_GE(first.width(), app::PICTURE_WIDTH);
+        EXPECT_GE(first.width(), gui::PICTURE_WIDTH);
         EXPECT_FALSE(
             QImage(QString::fromStdString(export_folder() + "/alex_01_trend.png")).isNull());
         bool told_where = false;
@@ -262,7 +262,7 @@ TEST_F(TrendChart, PicturesAreNumberedWideAndAFailureIsTold) {
 
 // The progress report goes the pictures' way: numbered, never over another file, a failure told.
 TEST_F(TrendChart, ProgressReportsAreNumberedSearchableAndAFailureIsTold) {
-    with_trend_window([&](QDialog& dialog, app::TrendWindow& window) {
+    with_trend_window([&](QDialog& dialog, gui::TrendWindow& window) {
         button(window, SAVE_REPORT)->click();
         button(window, SAVE_REPORT)->click();
         const std::string first = export_folder() + "/alex_00_progress.pdf";
@@ -302,41 +302,41 @@ TEST_F(TrendChart, ProgressReportsAreNumberedSearchableAndAFailureIsTold) {
 }
 
 TEST_F(TrendChart, ThePictureShowsTheWindowsDrawing) {
-    with_trend_window([&](QDialog&, app::TrendWindow& window) {
+    with_trend_window([&](QDialog&, gui::TrendWindow& window) {
         const QImage picture = window.picture();
-        auto* view = window.findChildren<chart::ChartView*>().at(0);
+        auto* view = window.findChildren<gui::ChartView*>().at(0);
         QWidget* area = view->parentWidget();
         const double scale = static_cast<double>(picture.width()) / area->width();
         ASSERT_GT(scale, 1.0);
         // S1's second period, where the window draws it, scaled up to the picture's width.
         const double tbr = files[0].periods[1].TBR;
         const QPointF place =
-            view->mapTo(area, view->position(QPointF(1.3, tbr), chart::Side::left)) * scale;
-        const chart::Series* periods = series_of(window.tbr_chart(), "TBR per period");
+            view->mapTo(area, view->position(QPointF(1.3, tbr), gui::Side::left)) * scale;
+        const gui::Series* periods = series_of(window.tbr_chart(), "TBR per period");
         ASSERT_NE(periods, nullptr);
         EXPECT_EQ(picture.pixelColor(place.toPoint()), periods->colour);
     });
 }
 
 TEST_F(TrendChart, FitsTheScreenResizesAndClosesAlone) {
-    with_trend_window([&](QDialog& dialog, app::TrendWindow& window) {
+    with_trend_window([&](QDialog& dialog, gui::TrendWindow& window) {
         EXPECT_LE(window.frameGeometry().width(), 1024);
         EXPECT_LE(window.frameGeometry().height(), 768);
         EXPECT_LE(window.minimumSizeHint().width(), 1024);
         EXPECT_LE(window.minimumSizeHint().height(), 768 - 48);
-        auto* view = window.findChildren<chart::ChartView*>().at(0);
+        auto* view = window.findChildren<gui::ChartView*>().at(0);
         const QSize before = view->size();
         window.resize(window.width() - 100, window.height() - 100);
         EXPECT_TRUE(QTest::qWaitFor([&] { return view->size().width() < before.width(); }));
         EXPECT_LT(view->size().height(), before.height());
 
-        QPointer<app::TrendWindow> closing(&window);
+        QPointer<gui::TrendWindow> closing(&window);
         button(window, "Close")->click();
         EXPECT_TRUE(QTest::qWaitFor([&] { return closing.isNull(); }));
         EXPECT_TRUE(dialog.isVisible());
         // Opened again, on a fresh window.
         button(dialog, TREND)->click();
-        EXPECT_NE(dialog.findChild<app::TrendWindow*>(), nullptr);
+        EXPECT_NE(dialog.findChild<gui::TrendWindow*>(), nullptr);
     });
 }
 
@@ -356,7 +356,7 @@ TEST_F(TrendChart, ButtonOnlyWithAnAveragedPeriod) {
         });
         const auto act_on = [](const std::string&) { return std::optional<std::string>(); };
         const auto save = [](const std::string&, const std::string&) { return app::SaveResult{}; };
-        EXPECT_EQ(app::ResultDialog(&root, result, suite::FIXFONT, act_on, save), "OK");
+        EXPECT_EQ(gui::ResultDialog(&root, result, suite::FIXFONT, act_on, save), "OK");
     }
 }
 

@@ -67,7 +67,7 @@ std::string write_report(const testsupport::TempFolder& folder,
                          const std::vector<FileReport>& files, int forced,
                          const QString& name = "Ada Demo") {
     const trend::Course course = trend::course_of(files, forced, "C1001");
-    const QByteArray pdf = chart::progress_pdf(course, {name, FOOTER});
+    const QByteArray pdf = gui::progress_pdf(course, {name, FOOTER});
     EXPECT_TRUE(pdf.startsWith("%PDF-"));
     const std::string path = folder / "report.pdf";
     testsupport::write_file(path, pdf.toStdString());

@@ -11,6 +11,7 @@
 #include <filesystem>
 
 using namespace clients;
+using namespace gui;
 using testsupport::press;
 using testsupport::when_shown;
 
@@ -31,7 +32,7 @@ class ArchiveDialogTest : public ::testing::Test {
     }
     testsupport::TempFolder archives;
     suite::FolderSettings settings;
-    app::MainWindow root;
+    gui::MainWindow root;
 };
 
 TEST_F(ArchiveDialogTest, PickedClientComesBackAsItsIdAlone) {
@@ -62,7 +63,7 @@ TEST(ArchiveDialog, SettingsWithoutAnArchivesFolderUseTheSuites) {
     std::filesystem::create_directory(suite.path() / "archives");
     synth::write_zip((suite.path() / "archives/kim.zip").string(),
                      {{"kim/CLIENT", "[client]\nclientid = kim\nfullname = Kim\n"}});
-    app::MainWindow root;
+    gui::MainWindow root;
     const suite::FolderSettings without_archives;
     when_shown<SelectClientWindow>([](SelectClientWindow& window) {
         window.findChild<ClientListWidget*>()->setCurrentRow(0);

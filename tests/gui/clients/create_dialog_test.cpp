@@ -17,6 +17,7 @@
 #include <filesystem>
 
 using namespace clients;
+using namespace gui;
 using synth::client;
 using testsupport::button;
 using testsupport::button_texts;
@@ -77,7 +78,7 @@ class CreateClientTest : public ::testing::Test {
 
     TempFolder data;
     suite::FolderSettings settings;
-    app::MainWindow root;
+    gui::MainWindow root;
 };
 
 TEST_F(CreateClientTest, CodenameDialogShowsTheClientsAndTheRules) {

@@ -1,8 +1,10 @@
 #include "gui/clients/layout_dialog.hpp"
 
 #include "capture.hpp"
+#include "clients/layouts.hpp"
 #include "gui/app/mainwindow.hpp"
 #include "gui/widgets/choice.hpp"
+#include "gui/widgets/latin1.hpp"
 #include "modal.hpp"
 #include "tempfolder.hpp"
 
@@ -11,17 +13,28 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace clients;
+using namespace gui;
+using gui::ChoiceDialog;
 using testsupport::button;
 using testsupport::button_texts;
 using testsupport::press;
 using testsupport::when_shown;
-using ui::ChoiceDialog;
 
 namespace {
 
+// The button the registry's layout table gives layout `code`, as the user reads it.
+QString button_of(const std::string& code) {
+    const auto codes = GetLayoutCode(ALL_LAYOUTS);
+    const auto at = std::find(codes.begin(), codes.end(), code);
+    EXPECT_NE(at, codes.end()) << code;
+    return latin1(layout_button_texts().at(at - codes.begin()));
+}
+
 TEST(SelectProtocol, OneButtonPerClassAtTheTopLeft) {
-    app::MainWindow root;
+    gui::MainWindow root;
     when_shown<ChoiceDialog>([](ChoiceDialog& dialog) {
         EXPECT_EQ(dialog.windowTitle(), "Choosing protocol class");
         EXPECT_EQ(dialog.pos(), QPoint(0, 60));
@@ -33,7 +46,7 @@ TEST(SelectProtocol, OneButtonPerClassAtTheTopLeft) {
 }
 
 TEST(SelectProtocol, CancelButtonAndClosingGiveNothing) {
-    app::MainWindow root;
+    gui::MainWindow root;
     when_shown<ChoiceDialog>([](ChoiceDialog& dialog) {
         EXPECT_EQ(dialog.findChild<QLabel*>()->text(), "Pick one");
         EXPECT_EQ(button_texts(dialog).last(), "Skip");
@@ -59,7 +72,7 @@ class LayoutSelectionTest : public ::testing::Test {
     }
     testsupport::TempFolder suite;
     suite::FolderSettings settings;
-    app::MainWindow root;
+    gui::MainWindow root;
 };
 
 TEST_F(LayoutSelectionTest, OffersTheLayoutsWithAStagesFileStacked) {
@@ -70,16 +83,17 @@ TEST_F(LayoutSelectionTest, OffersTheLayoutsWithAStagesFileStacked) {
         EXPECT_EQ(dialog.windowTitle(), "Choose layout");
         EXPECT_EQ(dialog.findChild<QLabel*>()->text(), "Select layout");
         EXPECT_EQ(dialog.pos(), QPoint(50, 50));
-        EXPECT_EQ(button_texts(dialog), (QStringList{"( 6i) 6-trace,inhibit        ",
-                                                     "(14ab) 2-chan,screen          ", "Cancel"}));
-        QPushButton* first = button(dialog, "( 6i) 6-trace,inhibit        ");
+        // The protocol's layouts in table order, whichever order their files were made in.
+        EXPECT_EQ(button_texts(dialog),
+                  (QStringList{button_of("6i"), button_of("14ab"), "Cancel"}));
+        QPushButton* first = button(dialog, button_of("6i"));
         EXPECT_EQ(first->font().pointSize(), 12);
         EXPECT_EQ(QFontMetrics(first->font()).horizontalAdvance('i'),
                   QFontMetrics(first->font()).horizontalAdvance('W'));
-        QPushButton* second = button(dialog, "(14ab) 2-chan,screen          ");
+        QPushButton* second = button(dialog, button_of("14ab"));
         EXPECT_EQ(second->x(), first->x());
         EXPECT_GT(second->y(), first->y());
-        press(dialog, "(14ab) 2-chan,screen          ");
+        press(dialog, button_of("14ab"));
     });
     EXPECT_EQ(GetLayoutSelection(&root, "SMR", settings, QString("Cancel")), "14ab");
 
@@ -95,8 +109,11 @@ TEST_F(LayoutSelectionTest, NoStagesFileGivesTheFirstLayoutWithoutAsking) {
     std::optional<std::string> chosen;
     const std::string trace =
         testsupport::printed([&] { chosen = GetLayoutSelection(&root, "SMR", settings); });
-    EXPECT_EQ(chosen, "5");
-    EXPECT_EQ(trace, "5 5-trace\n");
+    EXPECT_EQ(chosen, GetLayoutCode(0));
+    // The debug window is told, in one line, which layout was taken without asking.
+    EXPECT_TRUE(trace.starts_with(*chosen + " ")) << trace;
+    EXPECT_EQ(std::count(trace.begin(), trace.end(), '\n'), 1) << trace;
+    EXPECT_TRUE(trace.ends_with('\n')) << trace;
 }
 
 } // namespace

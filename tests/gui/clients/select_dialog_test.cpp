@@ -17,6 +17,7 @@
 #include <functional>
 
 using namespace clients;
+using namespace gui;
 using synth::client;
 using testsupport::press;
 using testsupport::read_file;
@@ -68,7 +69,7 @@ class SelectClientTest : public ::testing::Test {
     }
     TempFolder data;
     suite::FolderSettings settings;
-    app::MainWindow root;
+    gui::MainWindow root;
 };
 
 TEST_F(SelectClientTest, ListsFullNamesByLowerCasedIdsInAPinnedWindow) {

@@ -12,10 +12,10 @@
 
 #include <functional>
 
+using gui::SelectedFiles;
+using gui::TreeCanvas;
 using picker::Listing;
-using picker::SelectedFiles;
 using picker::SelectionItem;
-using picker::TreeCanvas;
 
 namespace {
 
@@ -64,7 +64,7 @@ bool red(int i) {
 }
 
 // Opens the tree over `listing` and runs `script` inside its event loop, once the window shows.
-Listing* run_tree(app::MainWindow& root, Listing& listing, std::function<void()> script) {
+Listing* run_tree(gui::MainWindow& root, Listing& listing, std::function<void()> script) {
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
         if (!tree_window())
@@ -78,7 +78,7 @@ Listing* run_tree(app::MainWindow& root, Listing& listing, std::function<void()>
 }
 
 TEST(SessionTree, EmptyListingGivesNothingWithoutAWindow) {
-    app::MainWindow root;
+    gui::MainWindow root;
     Listing listing;
     bool opened = false;
     QTimer::singleShot(0, [&] { opened = tree_window() != nullptr; });
@@ -88,7 +88,7 @@ TEST(SessionTree, EmptyListingGivesNothingWithoutAWindow) {
 }
 
 TEST(SessionTree, DrawsOneIndentedLinePerEntryInAWindowSizedFromTheMainWindow) {
-    app::MainWindow root;
+    gui::MainWindow root;
     Listing listing = sample();
     auto* result = run_tree(root, listing, [&root] {
         QWidget* window = tree_window();
@@ -114,7 +114,7 @@ TEST(SessionTree, DrawsOneIndentedLinePerEntryInAWindowSizedFromTheMainWindow) {
 }
 
 TEST(SessionTree, HeaderTogglesItsGroupAndUntickingAFileUnticksItsHeader) {
-    app::MainWindow root;
+    gui::MainWindow root;
     Listing listing = sample();
     auto* result = run_tree(root, listing, [&] {
         click_line(0);
@@ -146,7 +146,7 @@ TEST(SessionTree, HeaderTogglesItsGroupAndUntickingAFileUnticksItsHeader) {
 }
 
 TEST(SessionTree, TickingEveryFileOneByOneLeavesTheHeaderBlack) {
-    app::MainWindow root;
+    gui::MainWindow root;
     Listing listing = sample();
     run_tree(root, listing, [] {
         click_line(1);
@@ -160,7 +160,7 @@ TEST(SessionTree, TickingEveryFileOneByOneLeavesTheHeaderBlack) {
 }
 
 TEST(SessionTree, OkWithNothingTickedGivesTheUntickedListing) {
-    app::MainWindow root;
+    gui::MainWindow root;
     Listing listing = sample();
     EXPECT_EQ(run_tree(root, listing, [] { button("OK")->click(); }), &listing);
     for (const auto& entry : listing)
@@ -168,7 +168,7 @@ TEST(SessionTree, OkWithNothingTickedGivesTheUntickedListing) {
 }
 
 TEST(SessionTree, CloseControlActsAsQuitAndKeepsTheTicksInTheList) {
-    app::MainWindow root;
+    gui::MainWindow root;
     Listing listing = sample();
     auto* result = run_tree(root, listing, [] {
         click_line(1);
@@ -189,7 +189,7 @@ TEST(SessionTree, ScrollBarsShowExactlyWhenTheLinesDoNotFit) {
     const std::string wide(120, 'W');
     for (const Case& c : {Case{10, "short", false, false}, Case{60, "short", true, false},
                           Case{5, wide, false, true}}) {
-        app::MainWindow root;
+        gui::MainWindow root;
         Listing listing = lines(c.lines, c.label);
         run_tree(root, listing, [&] {
             QTest::qWait(20);

@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-using ui::BusyBox;
+using gui::BusyBox;
 
 TEST(BusyBox, WrapsItsMessageAtMaxwLessTwoHundred) {
     struct Case {
@@ -21,14 +21,13 @@ TEST(BusyBox, WrapsItsMessageAtMaxwLessTwoHundred) {
         if (c.maxw)
             parent.setProperty("maxw", *c.maxw);
         BusyBox box(&parent, "Working");
-        EXPECT_EQ(box.wrapwidth(), c.wrap);
         EXPECT_EQ(box.Message()->maximumWidth(), c.wrap);
         EXPECT_TRUE(box.Message()->wordWrap());
     }
 }
 
 TEST(BusyBox, CoversItsParentAndHoldsTheInput) {
-    app::MainWindow root;
+    gui::MainWindow root;
     root.move(30, 40);
     root.show();
     BusyBox box(&root, "Processing files");
@@ -47,7 +46,7 @@ TEST(BusyBox, CoversItsParentAndHoldsTheInput) {
 }
 
 TEST(BusyBox, UpdatesMessageAndStatusAndKeepsALongStatusOnOneLine) {
-    app::MainWindow root;
+    gui::MainWindow root;
     root.show();
     BusyBox box(&root, "Processing files");
     box.newmessage("Almost done");
@@ -60,7 +59,7 @@ TEST(BusyBox, UpdatesMessageAndStatusAndKeepsALongStatusOnOneLine) {
 }
 
 TEST(BusyBox, WithoutAbortTheCloseControlClosesItAndLaterCallsDoNothing) {
-    app::MainWindow root;
+    gui::MainWindow root;
     root.show();
     BusyBox box(&root, "Processing files");
     box.newstatus("first");
@@ -76,7 +75,7 @@ TEST(BusyBox, WithoutAbortTheCloseControlClosesItAndLaterCallsDoNothing) {
 }
 
 TEST(BusyBox, WithAbortTheCloseControlAndQuitButtonCallTheActionAndTheBoxStays) {
-    app::MainWindow root;
+    gui::MainWindow root;
     root.show();
     int aborts = 0;
     BusyBox box(&root, "Processing files", [&] { ++aborts; });
@@ -93,7 +92,7 @@ TEST(BusyBox, WithAbortTheCloseControlAndQuitButtonCallTheActionAndTheBoxStays) 
 }
 
 TEST(BusyBox, DroppingAnOpenBoxClosesItsWindow) {
-    app::MainWindow root;
+    gui::MainWindow root;
     root.show();
     QPointer<QWidget> window;
     {
@@ -105,7 +104,7 @@ TEST(BusyBox, DroppingAnOpenBoxClosesItsWindow) {
 }
 
 TEST(BusyBox, DroppingABoxWhoseWindowIsGoneDoesNothing) {
-    auto root = std::make_unique<app::MainWindow>();
+    auto root = std::make_unique<gui::MainWindow>();
     BusyBox box(root.get(), "Processing files");
     root.reset(); // takes the box's window with it
     EXPECT_EQ(box.top(), nullptr);

@@ -11,7 +11,7 @@
 namespace {
 
 // Notes what the busy box showed while the scan ran.
-class WatchedProgress : public ui::BusyProgress {
+class WatchedProgress : public gui::BusyProgress {
   public:
     using BusyProgress::BusyProgress;
     void close() override {
@@ -28,7 +28,7 @@ class WatchedProgress : public ui::BusyProgress {
 } // namespace
 
 TEST(BusyProgress, ShowsABusyBoxForTheLengthOfAClientScan) {
-    app::MainWindow root;
+    gui::MainWindow root;
     root.show();
     testsupport::TempFolder data;
     synth::write_client_folder(data.path(), synth::client("alex", "Alex", "G"));

@@ -3,6 +3,6 @@
 #include <gtest/gtest.h>
 
 TEST(CommandNumbering, TheFirstCallbackOfARunIsNumberedOneHundred) {
-    const ui::Command first("clicker", [](const QVariantList&, const QVariantMap&) {});
+    const gui::Command first("clicker", [](const QVariantList&, const QVariantMap&) {});
     EXPECT_EQ(first.name(), "clicker_100");
 }

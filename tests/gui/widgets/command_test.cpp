@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-using ui::Command;
+using gui::Command;
 
 namespace {
 

@@ -40,19 +40,19 @@ class DebugWinTest : public ::testing::Test {
     void SetUp() override {
         old_cwd_ = std::filesystem::current_path();
         std::filesystem::current_path(work_.path());
-        ui::Take_all();
+        gui::Take_all();
     }
     void TearDown() override {
-        ui::Dbg_kill_topwin();
-        ui::Restore_all();
-        ui::Take_all(0);
-        ui::Restore_all();
-        ui::Dbg_version("");
+        gui::Dbg_kill_topwin();
+        gui::Restore_all();
+        gui::Take_all(0);
+        gui::Restore_all();
+        gui::Dbg_version("");
         std::filesystem::current_path(old_cwd_);
     }
 
     std::string window_text() const {
-        QPlainTextEdit* text = ui::Dbgwidget();
+        QPlainTextEdit* text = gui::Dbgwidget();
         return text ? text->toPlainText().toStdString() : std::string();
     }
 
@@ -112,55 +112,55 @@ TEST_F(DebugWinTest, WriteRuleMarksErrorLinesAndLogsLongerPieces) {
             (piece.error ? std::cerr : std::cout) << piece.text;
         EXPECT_EQ(window_text(), c.window) << c.what;
         EXPECT_EQ(logged(), c.logged) << c.what;
-        ui::Dbg_kill_topwin();
+        gui::Dbg_kill_topwin();
     }
 }
 
 TEST_F(DebugWinTest, RecordLayout) {
-    EXPECT_EQ(ui::dbg_record("Tue Dec 15 04:37:41 2026", "", "text"),
+    EXPECT_EQ(gui::dbg_record("Tue Dec 15 04:37:41 2026", "", "text"),
               "\n\n**********************\nTue Dec 15 04:37:41 2026 -  -\ntext\n");
-    ui::Dbg_version("1.7");
+    gui::Dbg_version("1.7");
     std::cerr << "oops" << std::endl;
     const std::string log = log_text(root_.path() / "ERRORLOG.txt");
     EXPECT_TRUE(std::regex_match(log, std::regex("\n\n\\*{22}\n.{24} - 1\\.7 -\noops\n"))) << log;
 }
 
 TEST_F(DebugWinTest, OpensOnlyOnTheFirstWrite) {
-    EXPECT_EQ(ui::Dbgtopwin(), nullptr);
+    EXPECT_EQ(gui::Dbgtopwin(), nullptr);
     EXPECT_FALSE(std::filesystem::exists(root_.path() / "ERRORLOG.txt"));
     std::cout << std::string() << "" << std::flush; // empty writes, as a batch run makes them
-    EXPECT_EQ(ui::Dbgtopwin(), nullptr) << "an empty write is no text";
+    EXPECT_EQ(gui::Dbgtopwin(), nullptr) << "an empty write is no text";
     std::cout << "hello";
-    ASSERT_NE(ui::Dbgtopwin(), nullptr);
-    EXPECT_TRUE(ui::Dbgtopwin()->isVisible());
-    EXPECT_EQ(ui::Dbgtopwin()->parent(), nullptr);
+    ASSERT_NE(gui::Dbgtopwin(), nullptr);
+    EXPECT_TRUE(gui::Dbgtopwin()->isVisible());
+    EXPECT_EQ(gui::Dbgtopwin()->parent(), nullptr);
 }
 
 TEST_F(DebugWinTest, ClosingThenWritingMakesANewEmptyWindow) {
     std::cout << "first\n";
-    ui::Dbgtopwin()->close();
-    EXPECT_EQ(ui::Dbgtopwin(), nullptr);
+    gui::Dbgtopwin()->close();
+    EXPECT_EQ(gui::Dbgtopwin(), nullptr);
     std::cout << "second\n";
     EXPECT_EQ(window_text(), "second\n");
 }
 
 TEST_F(DebugWinTest, DismissHidesAndForgetsTheWindow) {
     std::cout << "first\n";
-    QPointer<QWidget> window = ui::Dbgtopwin();
+    QPointer<QWidget> window = gui::Dbgtopwin();
     auto* dismiss = window->findChild<QPushButton*>();
     ASSERT_EQ(dismiss->text(), "Dismiss");
     EXPECT_EQ(window->findChildren<QPushButton*>().size(), 1) << "no save button by default";
     QTest::mouseClick(dismiss, Qt::LeftButton);
-    EXPECT_EQ(ui::Dbgtopwin(), nullptr);
+    EXPECT_EQ(gui::Dbgtopwin(), nullptr);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(window.isNull());
 }
 
 TEST_F(DebugWinTest, SaveToFileAppendsTheTextToDblogAndEmptiesTheWindow) {
-    ui::Take_all(1);
+    gui::Take_all(1);
     std::cerr << "line one\n";
     QPushButton* save = nullptr;
-    for (auto* button : ui::Dbgtopwin()->findChildren<QPushButton*>())
+    for (auto* button : gui::Dbgtopwin()->findChildren<QPushButton*>())
         if (button->text() == "Save to file")
             save = button;
     ASSERT_NE(save, nullptr);
@@ -185,28 +185,28 @@ TEST_F(DebugWinTest, ReleasingTheStreamsWaitsUntilTheUserClosesTheWindow) {
     bool closed_by_user = false;
     QTimer::singleShot(50, [&] {
         closed_by_user = true;
-        ui::Dbgtopwin()->close();
+        gui::Dbgtopwin()->close();
     });
-    ui::Restore_all();
+    gui::Restore_all();
     EXPECT_TRUE(closed_by_user);
-    EXPECT_EQ(ui::Dbgtopwin(), nullptr);
+    EXPECT_EQ(gui::Dbgtopwin(), nullptr);
 
     std::cerr << "after release\n"; // goes to the real stream again
-    EXPECT_EQ(ui::Dbgtopwin(), nullptr);
+    EXPECT_EQ(gui::Dbgtopwin(), nullptr);
 }
 
 TEST_F(DebugWinTest, TheReplacedStreamGetsNothingUntilItIsPutBack) {
-    ui::Restore_all();
+    gui::Restore_all();
     std::stringbuf earlier;
     std::streambuf* original = std::cout.rdbuf(&earlier);
-    ui::Take_stdout();
-    ui::Take_stdout(); // already captured: the same capture stays
+    gui::Take_stdout();
+    gui::Take_stdout(); // already captured: the same capture stays
     std::cout << "captured\n";
     EXPECT_EQ(earlier.str(), "");
     EXPECT_EQ(window_text(), "captured\n");
 
-    ui::Dbg_kill_topwin();
-    ui::Restore_stdout();
+    gui::Dbg_kill_topwin();
+    gui::Restore_stdout();
     EXPECT_EQ(std::cout.rdbuf(), &earlier);
     std::cout << "plain\n";
     EXPECT_EQ(earlier.str(), "plain\n");
