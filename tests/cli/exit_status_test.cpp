@@ -21,9 +21,18 @@ namespace {
 struct Case {
     std::vector<std::string> args;
     int status;
-    std::string printed = {}; // found on standard output
-    std::string told = {};    // found on standard error
+    std::string printed = {}; // found on standard output; empty: nothing is printed there
+    std::string told = {};    // found on standard error; empty: nothing is told there
 };
+
+// Whether a stream holds what a row expects: the text somewhere in it, or nothing at all.
+::testing::AssertionResult holds(const std::string& stream, const std::string& expected) {
+    if (expected.empty() ? stream.empty() : stream.find(expected) != std::string::npos)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << (expected.empty() ? "expected nothing" : "expected \"" + expected + "\"") << " in\n"
+           << stream;
+}
 
 class ExitStatus : public ::testing::Test {
   protected:
@@ -138,8 +147,8 @@ TEST_F(ExitStatus, OfEveryCommand) {
             line += arg + " ";
         const auto run = run_program(TAMREL_AVG, c.args);
         EXPECT_EQ(run.status, c.status) << line << "\n" << run.errors;
-        EXPECT_NE(run.output.find(c.printed), std::string::npos) << line << "\n" << run.output;
-        EXPECT_NE(run.errors.find(c.told), std::string::npos) << line << "\n" << run.errors;
+        EXPECT_TRUE(holds(run.output, c.printed)) << line;
+        EXPECT_TRUE(holds(run.errors, c.told)) << line;
     }
     EXPECT_FALSE(std::filesystem::exists(scratch / "n.RAW"));
 }
@@ -177,7 +186,7 @@ TEST_F(ExitStatus, AnOutputThatCannotBeWrittenFailsTheCommand) {
             line += arg + " ";
         const auto run = run_program(TAMREL_AVG, c.args, 0, to_full_device);
         EXPECT_EQ(run.status, c.status) << line << "\n" << run.errors;
-        EXPECT_NE(run.errors.find(c.told), std::string::npos) << line << "\n" << run.errors;
+        EXPECT_TRUE(holds(run.errors, c.told)) << line;
         EXPECT_EQ(run.errors.find("tamrel-avg: " + full), run.errors.rfind("tamrel-avg: " + full))
             << "told once: " << line << "\n"
             << run.errors;

@@ -11,7 +11,7 @@ int main(MainWindow& root) {
     if (!settings)
         return EXIT_NO_SETTINGS;
     QtDialogs dialogs(root);
-    loop(dialogs, *settings, averaging_batch);
+    loop(dialogs, *settings);
     return 0;
 }
 
