@@ -67,7 +67,7 @@ TEST_F(ExitStatus, OfEveryCommand) {
         {{"report", nosum, good}, 1, "   1 T= "},
         {{"report", "--csv", good}, 0, "file,date,"},
         {{"report", "--csv", nosum, good}, 1, good + ",", "****no SUM file"},
-        {{"report", "--csv", missing}, 1, "", "****cannot open"},
+        {{"report", "--csv", missing}, 1, "file,date,", "****cannot open"},
         {{"report"}, 2, "", "FILE is required"},
         {{"report", "-t", "x", good}, 2, "", "not a threshold: x"},
         {{"report", "-t", "-5", good}, 2, "", "-5"},
@@ -139,7 +139,7 @@ TEST_F(ExitStatus, OfEveryCommand) {
          "",
          "needs --first and --last, or --seconds"},
         {{"trim", scratch / "T.RAW", "", "--first", "0", "--last", "9"}, 2, "", "names no file"},
-        {{"no-such-command"}, 2},
+        {{"no-such-command"}, 2, "", "The following argument was not expected: no-such-command"},
     };
     for (const Case& c : cases) {
         std::string line;
