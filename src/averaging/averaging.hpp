@@ -1,6 +1,6 @@
 // The averaging engine: per-period theta and beta averages of one raw recording, with artifact
-// frames and the 64 frames after each left out, and the batch run that builds the text report
-// over the ticked recordings of a session listing.
+// frames and the 64 frames after each left out, and the batch run that averages a list of
+// recordings into the text report.
 //
 // What the other subsystems call:
 //   do_lst(paths, forced, diag, sink, jobs) -> one FileReport per raw file, in order, averaged
@@ -20,8 +20,8 @@
 
 namespace averaging {
 
-// Outcome of one file's averaging; the report lines carry the reason in the report's words. The
-// numbers are the suite's status codes.
+// Outcome of one file's averaging; the report lines carry the reason in the report's words. 0 to 4
+// are the suite's own status codes, 5 to 7 the cases it leaves open.
 enum class DataStatus {
     averaged = 0,
     cannot_open = 1,
