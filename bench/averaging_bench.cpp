@@ -45,7 +45,7 @@ BENCHMARK(ReadBothFilesAlone)->Unit(benchmark::kMillisecond);
 void AverageFile(benchmark::State& state) {
     const LongSession& s = session();
     for (auto _ : state) {
-        auto report = averaging::average_file(s.raw.string(), 0);
+        auto report = averaging::do_data(s.raw.string(), 0);
         benchmark::DoNotOptimize(report.lines.data());
     }
 }

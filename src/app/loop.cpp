@@ -64,10 +64,19 @@ std::optional<std::string> act_on(const std::string& answer, const std::string& 
     return std::nullopt;
 }
 
+// The report of the ticked files of the listing, or nothing when none is ticked.
+std::optional<BatchReport> batch_run(const picker::Listing& listing, Busy* busy, int forced) {
+    const std::vector<std::string> paths = picker::ticked_paths(listing);
+    if (paths.empty())
+        return std::nullopt;
+    std::vector<averaging::FileReport> files = averaging::do_lst(paths, forced, std::cout, busy);
+    ReportLines lines = averaging::report_lines(files);
+    return BatchReport{std::move(lines), std::move(files)};
+}
+
 // One pass from the client list on; `status` is shown under the list, and a pass that saves a
 // report leaves the next one in it.
-Pass one_pass(LoopDialogs& dialogs, const suite::FolderSettings& settings, const BatchRun& batch,
-              std::string& status) {
+Pass one_pass(LoopDialogs& dialogs, const suite::FolderSettings& settings, std::string& status) {
     const auto chosen = dialogs.choose_client(settings, status);
     status.clear();
     if (!chosen)
@@ -90,7 +99,7 @@ Pass one_pass(LoopDialogs& dialogs, const suite::FolderSettings& settings, const
     std::optional<BatchReport> report;
     {
         const auto busy = dialogs.open_busy();
-        report = batch(listing, busy.get(), forced);
+        report = batch_run(listing, busy.get(), forced);
     }
     if (!report)
         return Pass::go_on;
@@ -109,17 +118,9 @@ Pass one_pass(LoopDialogs& dialogs, const suite::FolderSettings& settings, const
 
 } // namespace
 
-std::optional<BatchReport> averaging_batch(const picker::Listing& listing, Busy* busy, int forced) {
-    auto files = averaging::average_listing(listing, busy, forced);
-    if (!files)
-        return std::nullopt;
-    ReportLines lines = averaging::report_lines(*files);
-    return BatchReport{std::move(lines), std::move(*files)};
-}
-
-void loop(LoopDialogs& dialogs, const suite::FolderSettings& settings, const BatchRun& batch) {
+void loop(LoopDialogs& dialogs, const suite::FolderSettings& settings) {
     std::string status;
-    while (one_pass(dialogs, settings, batch, status) == Pass::go_on) {
+    while (one_pass(dialogs, settings, status) == Pass::go_on) {
     }
 }
 

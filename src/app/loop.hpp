@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace app {
 
@@ -78,13 +79,6 @@ class LoopDialogs {
                                                    const ExportSave& save_export) = 0;
 };
 
-// The batch run: the report of the ticked files of the listing, or nothing when none is ticked.
-using BatchRun = std::function<std::optional<BatchReport>(const picker::Listing& listing,
-                                                          Busy* busy, int forced)>;
-
-// The averaging engine's batch run, diagnostics to std::cout.
-std::optional<BatchReport> averaging_batch(const picker::Listing& listing, Busy* busy, int forced);
-
 // The kind of the trend chart's saved pictures: <client id>_NN_trend.png.
 inline constexpr const char* TREND_PICTURE = "trend.png";
 
@@ -96,7 +90,8 @@ inline constexpr const char* CLIENT_NOT_OPENED = "Client not opened";
 
 // Runs passes until the user chooses no client or closes a result dialog. A chosen client whose
 // folder or record cannot be read is told, and the client list shows again; after a saved report
-// the list shows "Saved as " and the file's full path.
-void loop(LoopDialogs& dialogs, const suite::FolderSettings& settings, const BatchRun& batch);
+// the list shows "Saved as " and the file's full path. The batch run averages the ticked files one
+// after another, diagnostics to std::cout.
+void loop(LoopDialogs& dialogs, const suite::FolderSettings& settings);
 
 } // namespace app

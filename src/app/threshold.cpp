@@ -45,16 +45,18 @@ int forced_threshold(const std::optional<std::string_view>& answer) {
     return value ? whole_part(*value).value_or(0) : 0;
 }
 
-std::optional<int> threshold_option(std::string_view text) {
+ThresholdOption threshold_option(std::string_view text) {
     const std::optional<double> value = decimal(text);
     if (!value || *value < 0)
-        return std::nullopt;
-    return whole_part(*value);
-}
-
-bool threshold_too_large(std::string_view text) {
-    const std::optional<double> value = decimal(text);
-    return value && *value >= 0 && !whole_part(*value);
+        return {ThresholdOutcome::not_a_number, 0,
+                "not a threshold: " + std::string(text) + " (a number of microvolts, 0 or more)"};
+    const std::optional<int> whole = whole_part(*value);
+    if (!whole)
+        return {ThresholdOutcome::too_large, 0,
+                "too large a threshold: " + std::string(text) + " (at most " +
+                    std::to_string(std::numeric_limits<int>::max()) +
+                    " microvolts; 0 uses each session's own)"};
+    return {ThresholdOutcome::taken, *whole, {}};
 }
 
 } // namespace app

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace app {
@@ -12,13 +13,19 @@ namespace app {
 // an empty one, text that is no number, infinity, not-a-number, and a whole part outside int.
 int forced_threshold(const std::optional<std::string_view>& answer);
 
-// The forced threshold of a command-line value by the same rule, except that what the prompt
-// counts as 0 for want of a number is refused: nothing for text that is no number, infinity,
-// not-a-number, a negative value or a whole part beyond int.
-std::optional<int> threshold_option(std::string_view text);
+// What a command-line threshold gives: taken, or refused for want of a number or for its size.
+enum class ThresholdOutcome { taken, not_a_number, too_large };
 
-// Whether threshold_option() refuses `text` only for its size: a finite number of 0 or more whose
-// whole part is beyond int.
-bool threshold_too_large(std::string_view text);
+struct ThresholdOption {
+    ThresholdOutcome outcome = ThresholdOutcome::taken;
+    int value = 0;      // the forced threshold when taken
+    std::string reason; // why it was refused, in words a person can act on; empty when taken
+};
+
+// The forced threshold of a command-line value by the prompt's rule, except that what the prompt
+// counts as 0 for want of a number is refused: text that is no number, infinity, not-a-number or
+// a negative value is not_a_number; a finite number of 0 or more whose whole part is beyond int
+// is too_large.
+ThresholdOption threshold_option(std::string_view text);
 
 } // namespace app

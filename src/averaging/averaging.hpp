@@ -1,19 +1,15 @@
 // The averaging engine: per-period theta and beta averages of one raw recording, with artifact
-// frames and the 64 frames after each left out, and the batch run that builds the text report
-// over the ticked recordings of a session listing.
+// frames and the 64 frames after each left out, and the batch run that averages a list of
+// recordings into the text report.
 //
 // What the other subsystems call:
-//   average_files(paths, forced, diag, sink, jobs) -> one FileReport per raw file, in order,
-//       averaged on `jobs` threads.
+//   do_lst(paths, forced, diag, sink, jobs) -> one FileReport per raw file, in order, averaged
+//       on `jobs` threads.
 //   report_lines(reports) -> the text report of those files.
-//   average_paths(paths, forced, diag, sink, jobs) -> report lines of the given raw files.
-//   average_listing(listing, sink, forced) -> the FileReports of the ticked files, or nothing.
-//   do_lst(listing, sink, forced) -> optional report lines (nothing when no file is ticked).
-//   do_data(path, lines, forced) -> status; appends the file's report lines.
-//   average_file(path, forced) -> FileReport: the same lines plus the figures behind them.
+//   do_data(path, forced, diag) -> the FileReport of one raw file: its status, its report lines
+//       and the figures behind them.
 #pragma once
 
-#include "picker/listing.hpp"
 #include "summary/sumcalc.hpp"
 
 #include <iostream>
@@ -24,16 +20,17 @@
 
 namespace averaging {
 
-// Outcome of one file's averaging.
-enum DataStatus {
-    DATA_AVERAGED = 0,
-    DATA_CANNOT_OPEN = 1,
-    DATA_NO_EXTRA = 2,     // subset bit 1 clear, or no subset value
-    DATA_NOT_QELT = 3,     // format string not "CCIRIMM"
-    DATA_NO_SUM = 4,       // no summary file beside the raw file
-    DATA_BAD_SUM = 5,      // the summary reader turned the file down
-    DATA_NO_THRESHOLD = 6, // no forced threshold and no threshold event in the session
-    DATA_NO_PERIODS = 7,   // no forced threshold and no periods in the session
+// Outcome of one file's averaging; the report lines carry the reason in the report's words. 0 to 4
+// are the suite's own status codes, 5 to 7 the cases it leaves open.
+enum class DataStatus {
+    averaged = 0,
+    cannot_open = 1,
+    no_extra = 2,     // subset bit 1 clear, or no subset value
+    not_qelt = 3,     // format string not "CCIRIMM"
+    no_sum = 4,       // no summary file beside the raw file
+    bad_sum = 5,      // the summary reader turned the file down
+    no_threshold = 6, // no forced threshold and no threshold event in the session
+    no_periods = 7,   // no forced threshold and no periods in the session
 };
 
 // Frames after an artifact (the artifact frame included) that stay out of the admitted averages.
@@ -66,7 +63,7 @@ struct PeriodFigures {
 
 // One file's averaging: its report lines, and for an averaged file its date and period figures.
 struct FileReport {
-    DataStatus status = DATA_AVERAGED;
+    DataStatus status = DataStatus::averaged;
     std::string path; // the raw file as given
     std::vector<std::string> lines;
     std::string datestring; // YYYY-MM-DD
@@ -77,11 +74,7 @@ struct FileReport {
 
 // Averages the raw recording at `path` against the summary file of the same base name. The two
 // diagnostic lines of a period that reaches past the end of an amplitude list go to `diag`.
-FileReport average_file(const std::string& path, int forced, std::ostream& diag = std::cout);
-
-// average_file() appending its lines to `lines`; returns the status.
-DataStatus do_data(const std::string& path, std::vector<std::string>& lines, int forced,
-                   std::ostream& diag = std::cout);
+FileReport do_data(const std::string& path, int forced, std::ostream& diag = std::cout);
 
 // Where the batch run reports its progress. Before each file it calls newstatus with the file's
 // path, the number of files already averaged (`done`) and the number of ticked files (`total`),
@@ -96,34 +89,18 @@ class ProgressSink {
 inline const std::string REPORT_HEAD =
     "T=theta, B=Beta  Raw is channel A  Total values are the NON-zero suppressed values";
 
-// Averages the raw files at `paths`, one FileReport each in the order given. Diagnostics go to
-// `diag`; `sink`, when given, is told of each file before its result is taken. With `jobs` above
-// 1 that many threads average files at once, never more than there are files; the reports, the
-// diagnostics (file by file) and the progress calls come in the same order as on one thread.
-// When the system starts fewer threads, the files are averaged on those there are (on this one
-// when there are none), said once on `diag`.
-std::vector<FileReport> average_files(const std::vector<std::string>& paths, int forced,
-                                      std::ostream& diag = std::cout, ProgressSink* sink = nullptr,
-                                      int jobs = 1);
+// The batch run: averages the raw files at `paths`, one FileReport each in the order given.
+// Diagnostics go to `diag`; `sink`, when given, is told of each file before its result is taken.
+// With `jobs` above 1 that many threads average files at once, never more than there are files;
+// the reports, the diagnostics (file by file) and the progress calls come in the same order as on
+// one thread. When the system starts fewer threads, the files are averaged on those there are (on
+// this one when there are none), said once on `diag`.
+std::vector<FileReport> do_lst(const std::vector<std::string>& paths, int forced,
+                               std::ostream& diag = std::cout, ProgressSink* sink = nullptr,
+                               int jobs = 1);
 
 // The text report of averaged files: the head line and an empty line, then each file's lines
 // followed by an empty line.
 std::vector<std::string> report_lines(const std::vector<FileReport>& reports);
-
-// average_files() and report_lines() in one.
-std::vector<std::string> average_paths(const std::vector<std::string>& paths, int forced,
-                                       std::ostream& diag = std::cout, ProgressSink* sink = nullptr,
-                                       int jobs = 1);
-
-// average_files() over every ticked file entry of `listing` (group headers skipped), in listing
-// order. Nothing when no file entry is ticked.
-std::optional<std::vector<FileReport>> average_listing(const picker::Listing& listing,
-                                                       ProgressSink* sink, int forced,
-                                                       std::ostream& diag = std::cout);
-
-// average_paths() over every ticked file entry of `listing` (group headers skipped), in listing
-// order. Nothing when no file entry is ticked.
-std::optional<std::vector<std::string>> do_lst(const picker::Listing& listing, ProgressSink* sink,
-                                               int forced, std::ostream& diag = std::cout);
 
 } // namespace averaging

@@ -317,17 +317,17 @@ std::optional<double> thresh_at(const ThreshList& list, int second) {
     return (**found)[0];
 }
 
-FileReport average_file(const std::string& path, int forced, std::ostream& diag) {
+FileReport do_data(const std::string& path, int forced, std::ostream& diag) {
     const std::filesystem::path rawpath = platform::resolve_path(path);
     const auto raw = regular_file(rawpath) ? rawfile::RawFile::open(rawpath) : nullptr;
     if (!raw)
-        return failed(path, "****cannot open", DATA_CANNOT_OPEN);
+        return failed(path, "****cannot open", DataStatus::cannot_open);
 
     const auto subset = rawfile::field_number(raw->field("SUBSET"));
     if (!subset || (*subset & 2) == 0)
-        return failed(path, "****no extra data", DATA_NO_EXTRA);
+        return failed(path, "****no extra data", DataStatus::no_extra);
     if (rawfile::field_text(raw->field("FORMATSTRING")) != "CCIRIMM")
-        return failed(path, "****not QELT format", DATA_NOT_QELT);
+        return failed(path, "****not QELT format", DataStatus::not_qelt);
 
     const std::string sumname = summary_path_for(path);
     const auto sumpath = platform::find_path(sumname);
@@ -335,11 +335,11 @@ FileReport average_file(const std::string& path, int forced, std::ostream& diag)
     if (sumpath)
         sumfile.emplace(*sumpath);
     if (!sumfile || !sumfile->is_open())
-        return failed(path, "****no SUM file : " + sumname, DATA_NO_SUM);
+        return failed(path, "****no SUM file : " + sumname, DataStatus::no_sum);
     auto sum = summary::get_sum_file_fd(*sumfile, false, 0, sumpath->string());
     sumfile.reset();
     if (!sum)
-        return failed(path, "****bad SUM file : " + sumpath->string(), DATA_BAD_SUM);
+        return failed(path, "****bad SUM file : " + sumpath->string(), DataStatus::bad_sum);
 
     FileReport report;
     report.path = path;
@@ -350,12 +350,12 @@ FileReport average_file(const std::string& path, int forced, std::ostream& diag)
     const ThreshList list = _getthresh(*sum);
     if (forced == 0 && sum->per.empty()) {
         report.lines.push_back("       ****no periods");
-        report.status = DATA_NO_PERIODS;
+        report.status = DataStatus::no_periods;
         return report;
     }
     if (forced == 0 && !thresh_at(list, 0)) {
         report.lines.push_back("       ****no session threshold");
-        report.status = DATA_NO_THRESHOLD;
+        report.status = DataStatus::no_threshold;
         return report;
     }
     report.lines.push_back(threshold_line(*sum, list, forced));
@@ -371,13 +371,6 @@ FileReport average_file(const std::string& path, int forced, std::ostream& diag)
     for (const PeriodFigures& p : report.periods)
         report.lines.push_back(period_line(p));
     return report;
-}
-
-DataStatus do_data(const std::string& path, std::vector<std::string>& lines, int forced,
-                   std::ostream& diag) {
-    FileReport report = average_file(path, forced, diag);
-    lines.insert(lines.end(), report.lines.begin(), report.lines.end());
-    return report.status;
 }
 
 } // namespace averaging

@@ -1,5 +1,4 @@
-// The batch run: raw recordings averaged into one report, given as paths or as the ticked entries
-// of a session listing.
+// The batch run: raw recordings averaged file by file, on one thread or several, and their report.
 #include "averaging/averaging.hpp"
 
 #include <algorithm>
@@ -23,7 +22,7 @@ std::vector<FileReport> average_in_turn(const std::vector<std::string>& paths, i
         const std::string& path = paths[static_cast<std::size_t>(done)];
         if (sink != nullptr)
             sink->newstatus(path, done, total);
-        reports.push_back(average_file(path, forced, diag));
+        reports.push_back(do_data(path, forced, diag));
     }
     return reports;
 }
@@ -57,7 +56,7 @@ std::vector<FileReport> average_on_threads(const std::vector<std::string>& paths
             Outcome outcome;
             std::ostringstream text;
             try {
-                outcome.report = average_file(paths[i], forced, text);
+                outcome.report = do_data(paths[i], forced, text);
             } catch (...) {
                 outcome.error = std::current_exception();
             }
@@ -101,8 +100,8 @@ std::vector<FileReport> average_on_threads(const std::vector<std::string>& paths
 
 } // namespace
 
-std::vector<FileReport> average_files(const std::vector<std::string>& paths, int forced,
-                                      std::ostream& diag, ProgressSink* sink, int jobs) {
+std::vector<FileReport> do_lst(const std::vector<std::string>& paths, int forced,
+                               std::ostream& diag, ProgressSink* sink, int jobs) {
     if (jobs <= 1 || paths.size() <= 1)
         return average_in_turn(paths, forced, diag, sink);
     return average_on_threads(paths, forced, diag, sink, jobs);
@@ -115,31 +114,6 @@ std::vector<std::string> report_lines(const std::vector<FileReport>& reports) {
         lines.emplace_back();
     }
     return lines;
-}
-
-std::vector<std::string> average_paths(const std::vector<std::string>& paths, int forced,
-                                       std::ostream& diag, ProgressSink* sink, int jobs) {
-    return report_lines(average_files(paths, forced, diag, sink, jobs));
-}
-
-std::optional<std::vector<FileReport>> average_listing(const picker::Listing& listing,
-                                                       ProgressSink* sink, int forced,
-                                                       std::ostream& diag) {
-    std::vector<std::string> paths;
-    for (const picker::SelectionItem& item : listing)
-        if (item.selected != 0 && item.group != 1)
-            paths.push_back(item.path);
-    if (paths.empty())
-        return std::nullopt;
-    return average_files(paths, forced, diag, sink);
-}
-
-std::optional<std::vector<std::string>> do_lst(const picker::Listing& listing, ProgressSink* sink,
-                                               int forced, std::ostream& diag) {
-    const auto reports = average_listing(listing, sink, forced, diag);
-    if (!reports)
-        return std::nullopt;
-    return report_lines(*reports);
 }
 
 } // namespace averaging

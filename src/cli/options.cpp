@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <limits>
 #include <thread>
 
 namespace cli {
@@ -14,14 +13,10 @@ namespace {
 // -t takes its number as the program's threshold prompt does (a fraction is cut off, 1e2 is
 // 100); text that is no number, a negative value or one beyond any whole number is refused.
 std::string threshold_text(std::string& text) {
-    const std::optional<int> value = app::threshold_option(text);
-    if (!value && app::threshold_too_large(text))
-        return "too large a threshold: " + text + " (at most " +
-               std::to_string(std::numeric_limits<int>::max()) +
-               " microvolts; 0 uses each session's own)";
-    if (!value)
-        return "not a threshold: " + text + " (a number of microvolts, 0 or more)";
-    text = std::to_string(*value);
+    const app::ThresholdOption option = app::threshold_option(text);
+    if (option.outcome != app::ThresholdOutcome::taken)
+        return option.reason;
+    text = std::to_string(option.value);
     return {};
 }
 

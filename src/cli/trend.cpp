@@ -84,7 +84,7 @@ void print_csv(const trend::Progress& progress) {
 // As report: a file that gave a failure line instead of periods fails the run.
 int show_trend(const TrendOptions& options) {
     const std::vector<averaging::FileReport> reports =
-        averaging::average_files(options.files, options.threshold, std::cerr, nullptr, cores());
+        averaging::do_lst(options.files, options.threshold, std::cerr, nullptr, cores());
     const trend::Progress progress =
         trend::progress_of(trend::course_of(reports, options.threshold, {}));
     if (options.csv)
@@ -92,7 +92,7 @@ int show_trend(const TrendOptions& options) {
     else
         print_json(std::cout, progress_json(progress, options.threshold), options.compact);
     for (const averaging::FileReport& report : reports)
-        if (report.status != averaging::DATA_AVERAGED)
+        if (report.status != averaging::DataStatus::averaged)
             return EXIT_FILE_FAILED;
     return EXIT_OK;
 }

@@ -151,4 +151,12 @@ Listing ArchiveRawSumFilelist(const std::string& archive_path) {
     return listing;
 }
 
+std::vector<std::string> ticked_paths(const Listing& listing) {
+    std::vector<std::string> paths;
+    for (const SelectionItem& item : listing)
+        if (item.selected != 0 && item.group != 1)
+            paths.push_back(item.path);
+    return paths;
+}
+
 } // namespace picker

@@ -38,4 +38,8 @@ Listing ArchiveRawSumFilelist(const std::string& archive);
 // Orders the file entries of one folder by label, equal labels keeping their order.
 void dtsort(Listing& files);
 
+// The paths of the ticked file entries, in listing order; a ticked group header is no file.
+// Empty when no file entry is ticked.
+std::vector<std::string> ticked_paths(const Listing& listing);
+
 } // namespace picker

@@ -54,7 +54,7 @@ std::string failure_text(const averaging::FileReport& file) {
 
 bool has_averaged_period(const std::vector<averaging::FileReport>& files) {
     return std::any_of(files.begin(), files.end(), [](const averaging::FileReport& file) {
-        return file.status == averaging::DATA_AVERAGED && !file.periods.empty();
+        return file.status == averaging::DataStatus::averaged && !file.periods.empty();
     });
 }
 
@@ -62,7 +62,7 @@ Course course_of(const std::vector<averaging::FileReport>& files, int forced,
                  const std::string& clientid) {
     Course course{clientid, forced, {}, {}, std::nullopt};
     for (const averaging::FileReport& file : files) {
-        if (file.status != averaging::DATA_AVERAGED)
+        if (file.status != averaging::DataStatus::averaged)
             course.left_out.push_back({file.path, file.datestring, failure_text(file)});
         else if (file.periods.empty())
             course.left_out.push_back({file.path, file.datestring, "no periods"});

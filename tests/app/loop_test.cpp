@@ -33,20 +33,22 @@ std::string raw_bytes(std::uint32_t timecode) {
     return synth::build_raw(content).bytes;
 }
 
-// The loop's logic apart from the averaging: this batch run reports the ticked paths and the
-// forced threshold it was given, and shows each path in the busy box as the real one does.
-std::optional<app::BatchReport> paths_batch(const picker::Listing& listing, app::Busy* busy,
-                                            int forced) {
-    app::ReportLines lines{"forced " + std::to_string(forced)};
-    for (const auto& item : listing)
-        if (item.selected != 0 && item.group != 1)
-            lines.push_back(item.path);
-    const int total = static_cast<int>(lines.size()) - 1;
-    for (int done = 0; done < total; ++done)
-        busy->newstatus(lines[static_cast<std::size_t>(done) + 1], done, total);
-    if (total == 0)
-        return std::nullopt;
-    return app::BatchReport{lines, {}};
+// The report of recordings without a summary file (X.RAW): each file's path and its failure line.
+app::ReportLines report_of(const std::vector<std::string>& paths) {
+    app::ReportLines lines{averaging::REPORT_HEAD, ""};
+    for (const std::string& path : paths)
+        lines.insert(lines.end(),
+                     {path, "****no SUM file : " + path.substr(0, path.size() - 4) + ".SUM", ""});
+    return lines;
+}
+
+// A saved report as the file holds it: lines joined by line ends, none after the last.
+std::string saved_report(const std::vector<std::string>& paths) {
+    std::string text;
+    for (const std::string& line : report_of(paths))
+        text += line + "\n";
+    text.pop_back();
+    return text_file(text);
 }
 
 class LoopTest : public ::testing::Test {
@@ -63,7 +65,7 @@ class LoopTest : public ::testing::Test {
         write_file(root.path() / "data/alex/SMR/b.RAW", raw_bytes(50000));
         write_file(root.path() / "data/bare/CLIENT", "[client]\nclientid=bare\nxguid=Y\n");
     }
-    void run() { app::loop(dialogs, settings, paths_batch); }
+    void run() { app::loop(dialogs, settings); }
     std::string path(const std::string& relative) const { return root / relative; }
 
     TempFolder root;
@@ -79,7 +81,10 @@ TEST_F(LoopTest, PassAsksInOrderAndPassesTheThreshold) {
     EXPECT_EQ(dialogs.asked, (std::vector<std::string>{
                                  "client", "tree", "threshold", "busy", "status " + a + " 0/2",
                                  "status " + b + " 1/2", "result", "client"}));
-    EXPECT_EQ(dialogs.reports, (std::vector<app::ReportLines>{{"forced -3", a, b}}));
+    EXPECT_EQ(dialogs.reports, (std::vector<app::ReportLines>{report_of({a, b})}));
+    ASSERT_EQ(dialogs.results.size(), 1u);
+    EXPECT_EQ(dialogs.results[0].forced, -3);
+    EXPECT_EQ(dialogs.results[0].report.files.size(), 2u);
     EXPECT_TRUE(fs::is_empty(root.path() / "export"));
 }
 
@@ -91,9 +96,9 @@ TEST_F(LoopTest, SavesNumberedReportsAndSkipsTakenNames) {
     run();
     const std::string a = settings.DATAPATH + "/alex/SMR/a.RAW";
     const std::string b = settings.DATAPATH + "/alex/SMR/b.RAW";
-    EXPECT_EQ(read_file(path("export/alex_00_avg.txt")), text_file("forced 7\n" + a));
-    EXPECT_EQ(read_file(path("export/alex_02_avg.txt")), text_file("forced 0\n" + b));
-    EXPECT_EQ(read_file(path("print/alex_00_avg.txt")), text_file("forced 0\n" + a));
+    EXPECT_EQ(read_file(path("export/alex_00_avg.txt")), saved_report({a}));
+    EXPECT_EQ(read_file(path("export/alex_02_avg.txt")), saved_report({b}));
+    EXPECT_EQ(read_file(path("print/alex_00_avg.txt")), saved_report({a}));
     EXPECT_TRUE(fs::is_directory(root.path() / "export/alex_01_avg.txt"));
 }
 
@@ -150,7 +155,7 @@ TEST_F(LoopTest, AFailedSaveKeepsTheReportUntilASaveWorksOrTheUserLeaves) {
                   c.after_result);
         EXPECT_EQ(read_file(path("print/alex_00_avg.txt")),
                   c.fix ? std::optional<std::string>(
-                              text_file("forced 0\n" + settings.DATAPATH + "/alex/SMR/a.RAW"))
+                              saved_report({settings.DATAPATH + "/alex/SMR/a.RAW"}))
                         : std::nullopt);
     }
 }

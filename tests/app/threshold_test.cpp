@@ -46,32 +46,44 @@ TEST(ForcedThreshold, AnswersAndTheirNumbers) {
 }
 
 // The command line's -t: the prompt's rule, with the answers it counts as 0 for want of a number
-// (and negative ones) refused.
+// (and negative ones) refused, and the reason said.
 TEST(ThresholdOption, PromptRuleWithNoNumberRefused) {
+    using Outcome = app::ThresholdOutcome;
     struct Case {
         std::string text;
-        std::optional<int> value;
+        Outcome outcome;
+        int value;
     };
     const Case cases[] = {
-        {"0", 0},
-        {"12.9", 12},
-        {"1e2", 100},
-        {" 45 ", 45},
-        {"+4", 4},
-        {"-0", 0},
-        {"2147483647.9", 2147483647},
-        {"", std::nullopt},
-        {"x", std::nullopt},
-        {"12abc", std::nullopt},
-        {"-5", std::nullopt},
-        {"-0.5", std::nullopt},
-        {"inf", std::nullopt},
-        {"nan", std::nullopt},
-        {"1e400", std::nullopt},
-        {"2147483648", std::nullopt},
+        {"0", Outcome::taken, 0},
+        {"12.9", Outcome::taken, 12},
+        {"1e2", Outcome::taken, 100},
+        {" 45 ", Outcome::taken, 45},
+        {"+4", Outcome::taken, 4},
+        {"-0", Outcome::taken, 0},
+        {"2147483647.9", Outcome::taken, 2147483647},
+        {"", Outcome::not_a_number, 0},
+        {"x", Outcome::not_a_number, 0},
+        {"12abc", Outcome::not_a_number, 0},
+        {"-5", Outcome::not_a_number, 0},
+        {"-0.5", Outcome::not_a_number, 0},
+        {"inf", Outcome::not_a_number, 0},
+        {"nan", Outcome::not_a_number, 0},
+        {"1e400", Outcome::not_a_number, 0},
+        {"2147483648", Outcome::too_large, 0},
+        {"1e10", Outcome::too_large, 0},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(app::threshold_option(c.text), c.value) << c.text;
+    for (const auto& c : cases) {
+        const app::ThresholdOption option = app::threshold_option(c.text);
+        EXPECT_EQ(option.outcome, c.outcome) << c.text;
+        EXPECT_EQ(option.value, c.value) << c.text;
+        EXPECT_EQ(option.reason.empty(), c.outcome == Outcome::taken) << c.text;
+    }
+    EXPECT_EQ(app::threshold_option("x").reason,
+              "not a threshold: x (a number of microvolts, 0 or more)");
+    EXPECT_EQ(app::threshold_option("3e9").reason,
+              "too large a threshold: 3e9 (at most 2147483647 microvolts; 0 uses each session's "
+              "own)");
 }
 
 } // namespace

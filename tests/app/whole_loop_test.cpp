@@ -82,7 +82,7 @@ TEST_F(WholeLoop, SavedReportsMatchTheCommandLineByteForByte) {
     // A folder carrying the first report name is skipped like a file.
     fs::create_directory(fs::path(settings.EXPORTPATH) / "C1002_00_avg.txt");
 
-    app::loop(dialogs, settings, app::averaging_batch);
+    app::loop(dialogs, settings);
 
     EXPECT_EQ(dialogs.script.size(), 1u);
     EXPECT_EQ(dialogs.reports.size(), 5u);

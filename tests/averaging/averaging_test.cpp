@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <sstream>
 
-using averaging::average_file;
+using averaging::do_data;
 using averaging::FileReport;
 using Lines = std::vector<std::string>;
 
@@ -60,7 +60,7 @@ struct Session {
     }
     Session(const Streams& s, const std::string& sumbytes) : Session(raw_content(s), sumbytes) {}
 
-    FileReport run(int forced = 0) const { return average_file(raw, forced); }
+    FileReport run(int forced = 0) const { return do_data(raw, forced); }
 };
 
 } // namespace
@@ -68,7 +68,7 @@ struct Session {
 TEST(Averaging, PeriodCoversItsSecondsAndTheFirstFrameOfItsEnd) {
     const Session s(Streams(40 * 256), sum_file(40, {{0, 6000}}, {{10, 3}}));
     const FileReport report = s.run();
-    EXPECT_EQ(report.status, averaging::DATA_AVERAGED);
+    EXPECT_EQ(report.status, averaging::DataStatus::averaged);
     EXPECT_EQ(report.lines,
               (Lines{"===========" + s.raw + "  (2014-06-15)", "       60 threshold",
                      "   1 T=   8.0  B=   4.0   TBR= 4.00    Raw= 10.0 sd= 0.0 TotalT=  8.0 "
@@ -162,7 +162,7 @@ TEST(Averaging, SessionThresholdsAreLookedUpBySecond) {
     for (const Case& c : cases) {
         const Session s(Streams(46 * 256, 4000), sum_file(46, c.thresholds, c.periods));
         const FileReport report = s.run();
-        ASSERT_EQ(report.status, averaging::DATA_AVERAGED);
+        ASSERT_EQ(report.status, averaging::DataStatus::averaged);
         EXPECT_EQ(report.lines[1], c.line);
         int artifacts = 0;
         for (const auto& p : report.periods)
@@ -177,13 +177,17 @@ TEST(Averaging, SessionsWithoutThresholdsOrPeriods) {
         std::vector<std::pair<int, int>> periods;
         int forced;
         std::string line; // after the "===========" line; empty: none
-        int status;
+        averaging::DataStatus status;
     };
     const std::vector<Case> cases = {
-        {{}, {{2, 3}}, 0, "       ****no session threshold", averaging::DATA_NO_THRESHOLD},
-        {{{0, 6000}}, {}, 0, "       ****no periods", averaging::DATA_NO_PERIODS},
-        {{}, {}, 0, "       ****no periods", averaging::DATA_NO_PERIODS},
-        {{}, {}, 50, "       Threshold forced to 50 p-p microvolts", averaging::DATA_AVERAGED},
+        {{}, {{2, 3}}, 0, "       ****no session threshold", averaging::DataStatus::no_threshold},
+        {{{0, 6000}}, {}, 0, "       ****no periods", averaging::DataStatus::no_periods},
+        {{}, {}, 0, "       ****no periods", averaging::DataStatus::no_periods},
+        {{},
+         {},
+         50,
+         "       Threshold forced to 50 p-p microvolts",
+         averaging::DataStatus::averaged},
     };
     for (const Case& c : cases) {
         const Session s(Streams(20 * 256), sum_file(20, c.thresholds, c.periods));
@@ -200,7 +204,7 @@ TEST(Averaging, PeriodPastTheEndOfAStreamAveragesTheFramesThatExist) {
     streams.beta.resize(500);
     const Session s(streams, sum_file(20, {{0, 6000}}, {{1, 3}, {10, 2}}));
     std::ostringstream diag;
-    const FileReport report = average_file(s.raw, 0, diag);
+    const FileReport report = do_data(s.raw, 0, diag);
     ASSERT_EQ(report.periods.size(), 2u);
     EXPECT_EQ(report.periods[0].samp, 500 - 256);
     EXPECT_EQ(report.periods[0].bcnt, 500 - 256);
@@ -224,23 +228,23 @@ TEST(Averaging, EarlyFailuresGiveThePathAndOneMessage) {
         std::string raw; // empty: not written
         std::string sum; // empty: not written
         std::string message;
-        int status;
+        averaging::DataStatus status;
     };
     const std::string short_file = synth::build_raw(content).bytes.substr(0, 280);
     const std::vector<Case> cases = {
-        {"missing.RAW", "", "", "****cannot open", averaging::DATA_CANNOT_OPEN},
+        {"missing.RAW", "", "", "****cannot open", averaging::DataStatus::cannot_open},
         {"nobit.RAW", with([](auto& c) {
              c.subset = 1;
              c.formatstring = "CCIRI";
          }),
-         good_sum, "****no extra data", averaging::DATA_NO_EXTRA},
-        {"short.RAW", short_file, good_sum, "****no extra data", averaging::DATA_NO_EXTRA},
+         good_sum, "****no extra data", averaging::DataStatus::no_extra},
+        {"short.RAW", short_file, good_sum, "****no extra data", averaging::DataStatus::no_extra},
         {"cciri.RAW", with([](auto& c) { c.formatstring = "CCIRI"; }), good_sum,
-         "****not QELT format", averaging::DATA_NOT_QELT},
+         "****not QELT format", averaging::DataStatus::not_qelt},
         {"nosum.RAW", with([](auto&) {}), "", "****no SUM file : " + (folder / "nosum.SUM"),
-         averaging::DATA_NO_SUM},
+         averaging::DataStatus::no_sum},
         {"badsum.RAW", with([](auto&) {}), "SUMD not really",
-         "****bad SUM file : " + (folder / "badsum.SUM"), averaging::DATA_BAD_SUM},
+         "****bad SUM file : " + (folder / "badsum.SUM"), averaging::DataStatus::bad_sum},
     };
     for (const Case& c : cases) {
         const std::string path = folder / c.name;
@@ -248,14 +252,13 @@ TEST(Averaging, EarlyFailuresGiveThePathAndOneMessage) {
             testsupport::write_file(path, c.raw);
         if (!c.sum.empty())
             testsupport::write_file(path.substr(0, path.size() - 4) + ".SUM", c.sum);
-        const FileReport report = average_file(path, 0);
+        const FileReport report = do_data(path, 0);
         EXPECT_EQ(report.status, c.status) << c.name;
         EXPECT_EQ(report.lines, (Lines{path, c.message}));
     }
     // A folder named like a raw file cannot be opened either.
     std::filesystem::create_directory(folder / "dir.RAW");
-    EXPECT_EQ(average_file(folder / "dir.RAW", 0).lines,
-              (Lines{folder / "dir.RAW", "****cannot open"}));
+    EXPECT_EQ(do_data(folder / "dir.RAW", 0).lines, (Lines{folder / "dir.RAW", "****cannot open"}));
 }
 
 TEST(Averaging, SummaryFoundBesideTheRawFileInAnyLetterCase) {
@@ -268,7 +271,7 @@ TEST(Averaging, SummaryFoundBesideTheRawFileInAnyLetterCase) {
     testsupport::write_file(folder / "noext", bytes);
     testsupport::write_file(folder / "noext.SUM", sum_file(20, {{0, 6000}}, {{1, 3}}));
     for (const std::string name : {"a.raw", "B.RAW", "noext"})
-        EXPECT_EQ(average_file(folder / name, 0).status, averaging::DATA_AVERAGED) << name;
+        EXPECT_EQ(do_data(folder / name, 0).status, averaging::DataStatus::averaged) << name;
 }
 
 namespace {
@@ -282,36 +285,26 @@ struct RecordingSink : averaging::ProgressSink {
 
 } // namespace
 
-TEST(BatchRun, AveragesTickedFilesInListingOrder) {
+TEST(BatchRun, ReportsEachFileInTheOrderGiven) {
     const Session s(Streams(20 * 256), sum_file(20, {{0, 6000}}, {{1, 3}, {5, 3}}));
     const std::string missing = s.folder / "missing.RAW";
-    const picker::Listing listing = {
-        {1, 1, "TBR", s.folder.path().string(), 0, 0}, // a ticked group header is skipped
-        {0, 1, "b", s.raw, 1, 0},
-        {0, 0, "c", s.folder / "unticked.RAW", 2, 0},
-        {0, 1, "d", missing, 3, 0},
-    };
     RecordingSink sink;
-    const auto lines = averaging::do_lst(listing, &sink, 0);
-    ASSERT_TRUE(lines);
-    const FileReport first = s.run();
+    std::ostringstream diag;
+    const std::vector<FileReport> reports = averaging::do_lst({s.raw, missing}, 0, diag, &sink);
+    ASSERT_EQ(reports.size(), 2u);
+    EXPECT_EQ(reports[0].status, averaging::DataStatus::averaged);
+    EXPECT_EQ(reports[1].status, averaging::DataStatus::cannot_open);
+    const Lines lines = averaging::report_lines(reports);
     Lines expected = {averaging::REPORT_HEAD, ""};
-    expected.insert(expected.end(), first.lines.begin(), first.lines.end());
+    expected.insert(expected.end(), reports[0].lines.begin(), reports[0].lines.end());
     expected.insert(expected.end(), {"", missing, "****cannot open", ""});
-    EXPECT_EQ(*lines, expected);
-    EXPECT_EQ(lines->size(), 2u + 4u + 1u + 3u);
+    EXPECT_EQ(lines, expected);
+    EXPECT_EQ(reports[0].lines.size(), 4u); // the "===" line, the threshold line, two periods
     EXPECT_EQ(sink.calls,
               (std::vector<std::tuple<std::string, int, int>>{{s.raw, 0, 2}, {missing, 1, 2}}));
-    EXPECT_EQ(averaging::do_lst(listing, nullptr, 0), lines);
-}
-
-TEST(BatchRun, NothingTickedGivesNoValue) {
-    RecordingSink sink;
-    const picker::Listing headers = {{1, 1, "TBR", "/x/TBR", 0, 0},
-                                     {0, 0, "a", "/x/TBR/a.RAW", 1, 0}};
-    EXPECT_FALSE(averaging::do_lst(headers, &sink, 0));
-    EXPECT_FALSE(averaging::do_lst({}, &sink, 0));
-    EXPECT_TRUE(sink.calls.empty());
+    EXPECT_EQ(diag.str(), "");
+    EXPECT_EQ(averaging::report_lines(averaging::do_lst({s.raw, missing}, 0)), lines);
+    EXPECT_EQ(averaging::report_lines({}), (Lines{averaging::REPORT_HEAD, ""}));
 }
 
 // Averaging on several threads must give what one thread gives, in the same order: reports,
@@ -335,7 +328,7 @@ TEST(BatchRun, ThreadsGiveTheSameReportsDiagnosticsAndProgress) {
     const auto run = [&](int jobs) {
         std::ostringstream diag;
         RecordingSink sink;
-        const auto reports = averaging::average_files(paths, 0, diag, &sink, jobs);
+        const auto reports = averaging::do_lst(paths, 0, diag, &sink, jobs);
         return std::make_tuple(averaging::report_lines(reports), diag.str(), sink.calls);
     };
     const auto one = run(1);
@@ -354,7 +347,7 @@ TEST(Averaging, LongSessionWhosePercentSizeDidNotWrap) {
     plan.periods = {{10, 20}};
     const Session s(Streams(40 * 256), synth::sum::session(plan));
     const FileReport report = s.run();
-    EXPECT_EQ(report.status, averaging::DATA_AVERAGED) << report.lines.back();
+    EXPECT_EQ(report.status, averaging::DataStatus::averaged) << report.lines.back();
     ASSERT_EQ(report.periods.size(), 1u);
     EXPECT_EQ(report.periods[0].samp, 19 * 256 + 1); // seconds 10 to 29: frames 2560 to 7424
 }

@@ -21,9 +21,18 @@ namespace {
 struct Case {
     std::vector<std::string> args;
     int status;
-    std::string printed = {}; // found on standard output
-    std::string told = {};    // found on standard error
+    std::string printed = {}; // found on standard output; empty: nothing is printed there
+    std::string told = {};    // found on standard error; empty: nothing is told there
 };
+
+// Whether a stream holds what a row expects: the text somewhere in it, or nothing at all.
+::testing::AssertionResult holds(const std::string& stream, const std::string& expected) {
+    if (expected.empty() ? stream.empty() : stream.find(expected) != std::string::npos)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << (expected.empty() ? "expected nothing" : "expected \"" + expected + "\"") << " in\n"
+           << stream;
+}
 
 class ExitStatus : public ::testing::Test {
   protected:
@@ -58,7 +67,7 @@ TEST_F(ExitStatus, OfEveryCommand) {
         {{"report", nosum, good}, 1, "   1 T= "},
         {{"report", "--csv", good}, 0, "file,date,"},
         {{"report", "--csv", nosum, good}, 1, good + ",", "****no SUM file"},
-        {{"report", "--csv", missing}, 1, "", "****cannot open"},
+        {{"report", "--csv", missing}, 1, "file,date,", "****cannot open"},
         {{"report"}, 2, "", "FILE is required"},
         {{"report", "-t", "x", good}, 2, "", "not a threshold: x"},
         {{"report", "-t", "-5", good}, 2, "", "-5"},
@@ -130,7 +139,7 @@ TEST_F(ExitStatus, OfEveryCommand) {
          "",
          "needs --first and --last, or --seconds"},
         {{"trim", scratch / "T.RAW", "", "--first", "0", "--last", "9"}, 2, "", "names no file"},
-        {{"no-such-command"}, 2},
+        {{"no-such-command"}, 2, "", "The following argument was not expected: no-such-command"},
     };
     for (const Case& c : cases) {
         std::string line;
@@ -138,8 +147,8 @@ TEST_F(ExitStatus, OfEveryCommand) {
             line += arg + " ";
         const auto run = run_program(TAMREL_AVG, c.args);
         EXPECT_EQ(run.status, c.status) << line << "\n" << run.errors;
-        EXPECT_NE(run.output.find(c.printed), std::string::npos) << line << "\n" << run.output;
-        EXPECT_NE(run.errors.find(c.told), std::string::npos) << line << "\n" << run.errors;
+        EXPECT_TRUE(holds(run.output, c.printed)) << line;
+        EXPECT_TRUE(holds(run.errors, c.told)) << line;
     }
     EXPECT_FALSE(std::filesystem::exists(scratch / "n.RAW"));
 }
@@ -177,7 +186,7 @@ TEST_F(ExitStatus, AnOutputThatCannotBeWrittenFailsTheCommand) {
             line += arg + " ";
         const auto run = run_program(TAMREL_AVG, c.args, 0, to_full_device);
         EXPECT_EQ(run.status, c.status) << line << "\n" << run.errors;
-        EXPECT_NE(run.errors.find(c.told), std::string::npos) << line << "\n" << run.errors;
+        EXPECT_TRUE(holds(run.errors, c.told)) << line;
         EXPECT_EQ(run.errors.find("tamrel-avg: " + full), run.errors.rfind("tamrel-avg: " + full))
             << "told once: " << line << "\n"
             << run.errors;

@@ -46,10 +46,10 @@ TEST(TamrelAvgReport, DemoSuiteGivesTheBatchRunsLines) {
                 args.push_back(item.path);
             }
         ASSERT_GT(args.size(), 2u) << id;
-        const auto lines = averaging::do_lst(listing, nullptr, 0);
-        ASSERT_TRUE(lines);
+        const auto lines =
+            averaging::report_lines(averaging::do_lst(picker::ticked_paths(listing), 0));
         const auto run = run_program(TAMREL_AVG, args);
-        EXPECT_EQ(split_lines(run.output), *lines) << id;
+        EXPECT_EQ(split_lines(run.output), lines) << id;
         // A file that gave a failure line instead of period lines fails the run.
         const bool failed = run.output.find("****") != std::string::npos;
         EXPECT_EQ(run.status, failed ? 1 : 0) << id << run.errors;
@@ -96,7 +96,7 @@ TEST(TamrelAvgReport, ForcedThresholdCsvAndFailures) {
     const auto csv = run_program(TAMREL_AVG, {"report", "--csv", raw, nosum});
     EXPECT_EQ(csv.status, 1);
     const auto rows = split_lines(csv.output);
-    const auto report = averaging::average_file(raw, 0);
+    const auto report = averaging::do_data(raw, 0);
     ASSERT_EQ(rows.size(), 1 + report.periods.size());
     EXPECT_EQ(rows[0], "file,date,threshold_source,threshold,period,T,B,TBR,Raw,sd,TotalT,"
                        "TotalB,TotalTBR,tcnt,bcnt,samp,admitted,artifacts");

@@ -175,4 +175,18 @@ TEST(ArchiveListing, OneMemberOrNoArchiveGivesAnEmptyListing) {
     EXPECT_TRUE(ArchiveRawSumFilelist(root / "missing.zip").empty());
 }
 
+// The batch run averages the ticked file entries only: a ticked protocol header names a folder.
+TEST(TickedPaths, TickedFileEntriesInListingOrder) {
+    const Listing listing = {{1, 1, "TBR", "/x/TBR", 0, 0},
+                             {0, 1, "b", "/x/TBR/b.RAW", 1, 0},
+                             {0, 0, "c", "/x/TBR/c.RAW", 2, 0},
+                             {1, 0, "SMR", "/x/SMR", 3, 0},
+                             {0, 1, "a", "/x/SMR/a.RAW", 4, 0}};
+    EXPECT_EQ(picker::ticked_paths(listing),
+              (std::vector<std::string>{"/x/TBR/b.RAW", "/x/SMR/a.RAW"}));
+    const Listing headers_only = {{1, 1, "TBR", "/x/TBR", 0, 0}, {0, 0, "a", "/x/TBR/a.RAW", 1, 0}};
+    EXPECT_TRUE(picker::ticked_paths(headers_only).empty());
+    EXPECT_TRUE(picker::ticked_paths({}).empty());
+}
+
 } // namespace

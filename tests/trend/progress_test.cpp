@@ -175,7 +175,7 @@ TEST(Progress, FewerThanThreeSessionsGiveNoTrendAndSaySo) {
 // its place on the x axis, as on the chart, but stays out of the figures and is named.
 TEST(Progress, SessionFiguresAndTheSessionsLeftOut) {
     FileReport failed;
-    failed.status = averaging::DATA_CANNOT_OPEN;
+    failed.status = averaging::DataStatus::cannot_open;
     failed.path = "/c/S9.RAW";
     failed.lines = {"/c/S9.RAW", "****cannot open"};
     const std::vector<FileReport> files = {

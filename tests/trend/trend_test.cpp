@@ -60,10 +60,10 @@ TEST(Course, SessionsInDateAndTimeOrderWithTheirPeriodsSpreadAroundThem) {
         averaged("/c/TBR/S003.RAW", "2026-09-14", "15:00", {period(1, 9, 3, 9)}),
         averaged("/c/TBR/S001.RAW", "2026-09-07", "10:00",
                  {period(1, 8, 4, 4), period(2, 8, 2, 16), period(3, 6, 3, 4)}),
-        failed("/c/TBR/S009.RAW", averaging::DATA_CANNOT_OPEN,
+        failed("/c/TBR/S009.RAW", averaging::DataStatus::cannot_open,
                {"/c/TBR/S009.RAW", "****cannot open"}),
         averaged("/c/SMR/S002.RAW", "2026-09-14", "09:30", {period(1, 6, 3, 4)}),
-        failed("/c/TBR/S004.RAW", averaging::DATA_NO_THRESHOLD,
+        failed("/c/TBR/S004.RAW", averaging::DataStatus::no_threshold,
                {"===========/c/TBR/S004.RAW  (2026-09-20)", "       ****no session threshold"},
                "2026-09-20"),
         averaged("/c/TBR/S005.RAW", "2026-09-21", "10:00", {}), // forced, a session without periods
@@ -169,7 +169,7 @@ TEST(Course, AHundredSessionsGetAStraightFitAndFewDistinctLabels) {
 TEST(Course, AveragedPeriodsDecideTheButton) {
     EXPECT_FALSE(trend::has_averaged_period({}));
     EXPECT_FALSE(trend::has_averaged_period(
-        {failed("/a.RAW", averaging::DATA_NO_SUM, {"/a.RAW", "****no SUM file : /a.SUM"}),
+        {failed("/a.RAW", averaging::DataStatus::no_sum, {"/a.RAW", "****no SUM file : /a.SUM"}),
          averaged("/b.RAW", "2026-01-01", "09:00", {})}));
     EXPECT_TRUE(trend::has_averaged_period(
         {averaged("/b.RAW", "2026-01-01", "09:00", {all_artifacts(1, 10)})}));

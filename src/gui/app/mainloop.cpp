@@ -11,7 +11,7 @@ int main(MainWindow& root) {
     if (!settings)
         return EXIT_NO_SETTINGS;
     QtDialogs dialogs(root);
-    app::loop(dialogs, *settings, app::averaging_batch);
+    app::loop(dialogs, *settings);
     return 0;
 }
 

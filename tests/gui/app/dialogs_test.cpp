@@ -182,7 +182,7 @@ TEST_F(QtLoopTest, ChosenClientWhoseFolderIsGoneIsToldAndTheListShowsAgain) {
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, line.center());
         QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, line.center());
     });
-    app::loop(dialogs, settings, app::averaging_batch);
+    app::loop(dialogs, settings);
     EXPECT_EQ(title, app::CLIENT_NOT_OPENED);
     EXPECT_EQ(told.toStdString(), "The client carol could not be opened from " + settings.DATAPATH +
                                       "/carol:\n" + std::strerror(ENOENT));

@@ -116,7 +116,7 @@ class TrendChart : public ::testing::Test {
         for (const std::string name : {"S1", "S2", "S3", "missing"})
             paths.push_back(folder / ("TBR/" + name + ".RAW"));
         std::ostringstream diag;
-        files = averaging::average_files(paths, 0, diag);
+        files = averaging::do_lst(paths, 0, diag);
         // The client's name as the suite stores it, in Latin-1.
         result =
             app::Result{"alex", 0, {averaging::report_lines(files), files}, "Zo\xEB \xD8rsted"};
