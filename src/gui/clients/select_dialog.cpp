@@ -66,7 +66,7 @@ ClientChoice chosen_client(const std::string& line, int protoflag,
         return {id, std::nullopt};
     if (!record->count("client.xguid")) {
         try {
-            if (UpdateClientGUIDEntry(id, settings) == GUID_PRESENT)
+            if (UpdateClientGUIDEntry(id, settings).ok())
                 record = GetClientFile(client_folder);
         } catch (const std::exception&) {
             // The record changed under us; it is returned as it was loaded.
