@@ -93,8 +93,8 @@ class FolderWrites {
 
     // Why a write of this run was refused: the folder was not locked.
     Result refusal() const {
-        return {Outcome::not_written, "the client data folder " + datapath_ +
-                                          " was not locked: " + lock_reason_};
+        return {Outcome::not_written,
+                "the client data folder " + datapath_ + " was not locked: " + lock_reason_};
     }
 
   private:

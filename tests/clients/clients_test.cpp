@@ -263,7 +263,8 @@ TEST_F(ClientFolders, UpdateClientGuidEntryBackFillsOnlyWhatNeedsIt) {
         Outcome outcome;
         std::string reason;
     } cases[] = {
-        {"missing", Outcome::no_record, "no client record " + settings.DATAPATH + "/missing/CLIENT."},
+        {"missing", Outcome::no_record,
+         "no client record " + settings.DATAPATH + "/missing/CLIENT."},
         {"noid", Outcome::no_clientid,
          "client record " + settings.DATAPATH + "/noid/CLIENT. has no client id"},
         {"HAS", Outcome::done, ""},
