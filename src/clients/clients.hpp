@@ -10,6 +10,7 @@
 
 #include "clients/IniAid.hpp"
 #include "clients/indexform.hpp"
+#include "clients/outcome.hpp"
 #include "suite/settings.hpp"
 
 #include <optional>
