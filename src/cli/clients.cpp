@@ -37,13 +37,13 @@ int show_clients(const ClientsOptions& options) {
     }
     suite::FolderSettings settings;
     settings.DATAPATH = datapath;
-    const clients::LoadedIndex loaded = clients::load_client_index(nullptr, settings);
+    const clients::LoadedIndex loaded = clients::_loadCdict(nullptr, settings);
     Json index = Json::object();
     for (const auto& [id, entry] : loaded.index)
         index[latin1_to_utf8(id)] = entry_json(entry);
     print_json(std::cout, index, options.compact);
     // The index is printed all the same; what could not be written was named on stderr.
-    if (!loaded.all_written) {
+    if (!loaded.writes.ok()) {
         std::cerr << "tamrel-avg: a client record or the client index in " << datapath
                   << " could not be written\n";
         return EXIT_UNREADABLE;

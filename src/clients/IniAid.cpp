@@ -481,14 +481,11 @@ int WriteConfigFD(std::ostream& out, const Mapping& mapping, SortMode sort) {
     return misnamed;
 }
 
-int WriteConfig(const Mapping& mapping, const std::optional<std::string>& newname, SortMode sort,
-                bool raise) {
+ConfigWritten WriteConfig(const Mapping& mapping, const std::optional<std::string>& newname,
+                          SortMode sort) {
     const auto source = mapping.find("__filename");
-    if (source == mapping.end() && !newname) {
-        if (raise)
-            throw std::runtime_error("no file to write the configuration to");
-        return CONFIG_NO_TARGET;
-    }
+    if (source == mapping.end() && !newname)
+        return {Outcome::no_target, "no file to write the configuration to", 0};
     const std::string target = newname ? *newname : source->second;
     Mapping fresh = mapping;
     fresh.erase("__filename"); // written afresh, never merged with the file it replaces
@@ -497,12 +494,9 @@ int WriteConfig(const Mapping& mapping, const std::optional<std::string>& newnam
     // A link in the target's place is followed only within the registry's client data folder.
     const auto done = platform::replace_file(platform::resolve_path(target), "$$", text.str(), true,
                                              platform::resolve_path(localedict().DATAPATH));
-    if (!done) {
-        if (raise)
-            throw std::runtime_error("cannot write " + target + ": " + done.reason);
-        return CONFIG_INCOMPLETE;
-    }
-    return misnamed;
+    if (!done)
+        return {Outcome::not_written, "cannot write " + target + ": " + done.reason, 0};
+    return {Outcome::done, "", misnamed};
 }
 
 } // namespace clients

@@ -3,6 +3,8 @@
 // programs, so they are a file format; every file the writer here produces reads back under them.
 #pragma once
 
+#include "clients/outcome.hpp"
+
 #include <map>
 #include <optional>
 #include <ostream>
@@ -77,19 +79,21 @@ enum class SortMode {
 // line. A value holding line breaks is written as continuation lines. Stream failures throw.
 int WriteConfigFD(std::ostream& out, const Mapping& mapping, SortMode sort = SortMode::bytes);
 
-// The failures WriteConfig returns in place of a count of misnamed keys.
-enum ConfigWriteFailure {
-    CONFIG_NO_TARGET = -1,  // no "__filename" and no new name: no file to replace
-    CONFIG_INCOMPLETE = -3, // the new file cannot be written in full
+// What WriteConfig came to: `done` (with the number of misnamed keys, never written),
+// `no_target` or `not_written`, and why.
+struct ConfigWritten {
+    Outcome outcome = Outcome::done;
+    std::string reason;
+    int misnamed = 0;
 };
 
 // Writes `mapping` afresh (no merge) to `newname`, or, without one, in place of the file named
 // by its "__filename": the new content goes to that path followed by "$$" and then replaces the
 // file in one step, so a failure leaves the old file whole. A symbolic link in the file's place
 // is followed only when it leads into the registry's client data folder (localedict()); one
-// that leads out of it is not written through. Returns the number of misnamed keys or a
-// ConfigWriteFailure; with `raise` set those failures throw std::runtime_error instead.
-int WriteConfig(const Mapping& mapping, const std::optional<std::string>& newname = std::nullopt,
-                SortMode sort = SortMode::bytes, bool raise = false);
+// that leads out of it is not written through.
+ConfigWritten WriteConfig(const Mapping& mapping,
+                          const std::optional<std::string>& newname = std::nullopt,
+                          SortMode sort = SortMode::bytes);
 
 } // namespace clients

@@ -35,7 +35,7 @@ ClientIndex clients_for(Progress* progress, const suite::FolderSettings& setting
         return makeCDlist(progress, settings, pattern, shamselect == 0);
     if (shamselect)
         return ShamClientList(progress, settings);
-    return _loadCdict(progress, settings);
+    return _loadCdict(progress, settings).index;
 }
 
 } // namespace

@@ -91,16 +91,22 @@ class FolderWrites {
 
     const std::string& datapath() const { return datapath_; }
 
+    // Why a write of this run was refused: the folder was not locked.
+    Result refusal() const {
+        return {Outcome::not_written,
+                "the client data folder " + datapath_ + " was not locked: " + lock_reason_};
+    }
+
   private:
     // The lock, taken now when the run does not hold it yet and has not failed to take it.
     bool locked() {
         if (lock_ || refused_)
             return lock_ != nullptr;
-        std::string why;
-        lock_ = platform::FolderLock::take(platform::resolve_path(datapath_), LOCK_PATIENCE, why);
+        lock_ = platform::FolderLock::take(platform::resolve_path(datapath_), LOCK_PATIENCE,
+                                           lock_reason_);
         refused_ = lock_ == nullptr;
         if (refused_)
-            tell("cannot lock the client data folder " + datapath_ + ": " + why);
+            tell("cannot lock the client data folder " + datapath_ + ": " + lock_reason_);
         return lock_ != nullptr;
     }
 
@@ -122,55 +128,72 @@ class FolderWrites {
     std::string datapath_;
     std::unique_ptr<platform::FolderLock> lock_;
     bool refused_ = false;
+    std::string lock_reason_;
     std::vector<std::string> unwritten_records_;
     bool index_unwritten_ = false;
 };
 
 // The record in its written form replaces the file at `path` in one step. A link in its place is
 // followed only within the data folder. The caller holds the data folder's lock.
-bool write_record(const std::string& path, const Mapping& record, const std::string& datapath) {
+Result write_record(const std::string& path, const Mapping& record, const std::string& datapath) {
     std::ostringstream text;
     WriteConfigFD(text, record);
     const auto done = platform::replace_file(platform::resolve_path(path), "$$", text.str(), true,
                                              platform::resolve_path(datapath));
-    if (!done)
-        tell("cannot write client record " + path + ": " + done.reason);
-    return static_cast<bool>(done);
+    if (done)
+        return {};
+    const std::string why = "cannot write client record " + path + ": " + done.reason;
+    tell(why);
+    return {Outcome::not_written, why};
 }
 
-bool write_index(const ClientIndex& index, FolderWrites& run) {
+Result write_index(const ClientIndex& index, FolderWrites& run) {
     if (!run.may_write_index())
-        return false;
+        return run.refusal();
     const std::string path = join(run.datapath(), INDEX_NAME);
     const auto done =
         platform::replace_file(platform::resolve_path(path), "WORK", encode_index(index), false,
                                platform::resolve_path(run.datapath()));
-    if (!done)
-        tell("cannot write client index " + path + ": " + done.reason);
-    return static_cast<bool>(done);
+    if (done)
+        return {};
+    const std::string why = "cannot write client index " + path + ": " + done.reason;
+    tell(why);
+    return {Outcome::not_written, why};
 }
 
-enum class Backfill { had_guid, written, no_clientid, not_written };
+// The first write of a run that was not made; later ones were told on std::cerr as well.
+void note(Result& first, const Result& result) {
+    if (first.ok())
+        first = result;
+}
+
+struct Backfill {
+    Result result;
+    bool wrote = false; // the record got a new GUID, so the index on disk is stale
+};
 
 // Gives the record at `path` a GUID when it has none, rewriting it in the fresh form. The record
 // is read again once the data folder is locked: a GUID another copy of the program gave it in the
 // meantime is the one it keeps.
 Backfill backfill(const std::string& path, FolderWrites& run) {
+    const Result no_clientid{Outcome::no_clientid, "client record " + path + " has no client id"};
     Mapping record = LoadConfig(path);
     if (!record.count("client.clientid"))
-        return Backfill::no_clientid;
+        return {no_clientid};
     if (record.count("client.xguid"))
-        return Backfill::had_guid;
+        return {};
     if (!run.may_write_record(record.at("client.clientid")))
-        return Backfill::not_written;
+        return {run.refusal()};
     record = LoadConfig(path);
     if (!record.count("client.clientid"))
-        return Backfill::no_clientid;
+        return {no_clientid};
     if (record.count("client.xguid"))
-        return Backfill::had_guid;
+        return {};
     record["client.xguid"] = *xconvert(getGUID());
     record.erase("__filename"); // the record's own file is replaced, never merged with itself
-    return write_record(path, record, run.datapath()) ? Backfill::written : Backfill::not_written;
+    Result written = write_record(path, record, run.datapath());
+    const bool wrote = written.ok();
+    return {std::move(written), wrote};
 }
 
 // The names in `folder` in byte order, without those that begin with ".".
@@ -219,7 +242,7 @@ std::vector<std::string> protocol_classes(const fs::path& folder,
 struct Scan {
     ClientIndex index;
     bool backfilled = false; // some record got a GUID, so the index on disk is stale
-    bool all_written = true; // false when a record or the index could not be written
+    Result writes;           // the first record or index write that was not made
 };
 
 struct Candidate {
@@ -312,8 +335,9 @@ std::optional<IndexEntry> scan_client(const std::string& folder, const Candidate
     } else {
         try {
             const Backfill done = backfill(record_path, run);
-            scan.backfilled |= done == Backfill::written;
-            scan.all_written &= done != Backfill::not_written;
+            scan.backfilled |= done.wrote;
+            if (done.result.outcome == Outcome::not_written)
+                note(scan.writes, done.result);
         } catch (const std::exception&) {
             // The record changed under the scan; it is listed without a GUID.
         }
@@ -350,7 +374,7 @@ Scan scan_folders(Progress* progress, const suite::FolderSettings& settings,
 
 Scan rebuild_index(Progress* progress, const suite::FolderSettings& settings, FolderWrites& run) {
     Scan scan = scan_folders(progress, settings, std::nullopt, true, run);
-    scan.all_written &= write_index(scan.index, run);
+    note(scan.writes, write_index(scan.index, run));
     return scan;
 }
 
@@ -402,8 +426,8 @@ std::optional<ClientRecord> ReadClientFile(const std::string& path) {
     }
 }
 
-ClientWrite WriteClientFile(ClientRecord& record, const suite::FolderSettings& settings,
-                            const std::optional<std::string>& target) {
+Result WriteClientFile(ClientRecord& record, const suite::FolderSettings& settings,
+                       const std::optional<std::string>& target) {
     record.erase("pcode");
     std::string path;
     if (target) {
@@ -411,8 +435,9 @@ ClientWrite WriteClientFile(ClientRecord& record, const suite::FolderSettings& s
     } else {
         const auto id = value_of(record, "client.clientid");
         if (!id || !is_safe_clientid(*id)) {
-            tell("client record not written: its client id cannot name a folder");
-            return CLIENT_NOT_WRITTEN;
+            const std::string why = "its client id cannot name a folder";
+            tell("client record not written: " + why);
+            return {Outcome::no_clientid, why};
         }
         path = join(join(settings.DATAPATH, *id), NEW_RECORD_NAME);
     }
@@ -424,9 +449,9 @@ ClientWrite WriteClientFile(ClientRecord& record, const suite::FolderSettings& s
     }
     FolderWrites run(settings.DATAPATH);
     const std::string id = value_of(record, "client.clientid").value_or(path);
-    return run.may_write_record(id) && write_record(path, content, settings.DATAPATH)
-               ? CLIENT_WRITTEN
-               : CLIENT_NOT_WRITTEN;
+    if (!run.may_write_record(id))
+        return run.refusal();
+    return write_record(path, content, settings.DATAPATH);
 }
 
 ClientIndex makeCDlist(Progress* progress, const suite::FolderSettings& settings,
@@ -460,44 +485,32 @@ void NewClientIndexNeeded(Progress* progress, const suite::FolderSettings& setti
         fs::remove(path, ec);
 }
 
-LoadedIndex load_client_index(Progress* progress, const suite::FolderSettings& settings) {
+LoadedIndex _loadCdict(Progress* progress, const suite::FolderSettings& settings) {
     if (const auto path = platform::find_path(index_path(settings)))
         if (const auto bytes = read_bytes(*path))
             if (auto decoded = decode_index(*bytes); decoded.index && !lacks_guid(*decoded.index))
-                return {std::move(*decoded.index), true};
+                return {std::move(*decoded.index), {}};
     // Missing or damaged: rebuilt as if it had never been there. An index that lists a client
     // without a GUID was written after a back-fill failed; the rebuild tries it again.
     FolderWrites run(settings.DATAPATH);
     Scan scan = rebuild_index(progress, settings, run);
-    return {std::move(scan.index), scan.all_written};
+    return {std::move(scan.index), std::move(scan.writes)};
 }
 
-ClientIndex _loadCdict(Progress* progress, const suite::FolderSettings& settings) {
-    return load_client_index(progress, settings).index;
-}
-
-GuidUpdate _updateGUIDentry(const std::string& path, const suite::FolderSettings& settings) {
+Result _updateGUIDentry(const std::string& path, const suite::FolderSettings& settings) {
     FolderWrites run(settings.DATAPATH);
-    switch (backfill(path, run)) {
-    case Backfill::no_clientid:
-        return GUID_NO_CLIENTID;
-    case Backfill::not_written:
-        return GUID_NOT_WRITTEN;
-    case Backfill::written:
+    Backfill done = backfill(path, run);
+    if (done.wrote)
         rebuild_index(nullptr, settings, run);
-        return GUID_PRESENT;
-    case Backfill::had_guid:
-        break;
-    }
-    return GUID_PRESENT;
+    return std::move(done.result);
 }
 
-GuidUpdate UpdateClientGUIDEntry(const std::string& id, const suite::FolderSettings& settings) {
+Result UpdateClientGUIDEntry(const std::string& id, const suite::FolderSettings& settings) {
     if (!is_safe_clientid(id))
-        return GUID_NO_RECORD;
+        return {Outcome::no_record, "client id '" + id + "' cannot name a folder"};
     const std::string path = join(join(settings.DATAPATH, id), NEW_RECORD_NAME);
     if (!platform::find_path(path))
-        return GUID_NO_RECORD;
+        return {Outcome::no_record, "no client record " + path};
     return _updateGUIDentry(path, settings);
 }
 
@@ -530,7 +543,7 @@ std::optional<ClientRecord> CreateNewClientEntry(const std::string& id, const st
     };
     if (remark)
         record["Info.Remark"] = *remark;
-    if (!write_record(path, record, settings.DATAPATH)) {
+    if (!write_record(path, record, settings.DATAPATH).ok()) {
         // An empty folder left behind would hold no client yet block its id for good.
         if (created)
             fs::remove(folder_path, ec);

@@ -10,6 +10,7 @@
 
 #include "clients/IniAid.hpp"
 #include "clients/indexform.hpp"
+#include "clients/outcome.hpp"
 #include "suite/settings.hpp"
 
 #include <optional>
@@ -49,21 +50,18 @@ std::optional<ClientRecord> ReadClientFile(const std::string& path);
 // Rewrites a client's record file: "CLIENT." in the folder of its "client.clientid" in DATAPATH,
 // or `target`. "pcode" is removed from `record` itself. Rewriting the file the record was loaded
 // from gives the fresh form; writing elsewhere merges with the file named by "__filename". The
-// new content replaces the target in one step. When nothing was written (no or unsafe client id,
-// or the file could not be written in full) the reason goes to std::cerr.
-enum ClientWrite {
-    CLIENT_WRITTEN = 0,
-    CLIENT_NOT_WRITTEN = 1,
-};
-ClientWrite WriteClientFile(ClientRecord& record, const suite::FolderSettings& settings,
-                            const std::optional<std::string>& target = std::nullopt);
+// new content replaces the target in one step. When nothing was written the outcome is
+// `no_clientid` (no or unsafe client id) or `not_written`, and the reason also goes to std::cerr.
+Result WriteClientFile(ClientRecord& record, const suite::FolderSettings& settings,
+                       const std::optional<std::string>& target = std::nullopt);
 
 // Scans the client folders matching `pattern` (a folder followed by a name pattern ending in
 // "*"; by default every folder of DATAPATH). A live scan lists the clients whose folders are not
 // hidden or system folders and whose id matches the folder name in any letter case; a sham scan
 // lists only the hidden or system ones. Records without a GUID get one; after such back-fills the
-// index is rebuilt once. Folders without a loadable record are left out silently; a client whose
-// id cannot name a folder is left out with a line on std::cerr.
+// index is rebuilt once. Every client folder the scan leaves out (no loadable record, no client
+// id, another client's record, an id that cannot name a folder, a link to no folder) is told on
+// std::cerr with the reason.
 ClientIndex makeCDlist(Progress* progress, const suite::FolderSettings& settings,
                        const std::optional<std::string>& pattern = std::nullopt, bool live = true);
 
@@ -74,32 +72,26 @@ ClientIndex ShamClientList(Progress* progress, const suite::FolderSettings& sett
 // load rebuilds it. A failure to write leaves the old index and is told on std::cerr.
 void NewClientIndexNeeded(Progress* progress, const suite::FolderSettings& settings, bool force);
 
-// The client index: "Clients.index" decoded, or, when it is missing or cannot be read or decoded,
-// a live scan that is also written as the new index.
-ClientIndex _loadCdict(Progress* progress, const suite::FolderSettings& settings);
-
-// _loadCdict(), also telling whether every record and index write it needed was made.
+// The client index, and whether every record and index write the load needed was made
+// (`not_written` with the first failure's reason; each one is also told on std::cerr).
 struct LoadedIndex {
     ClientIndex index;
-    bool all_written = true;
-};
-LoadedIndex load_client_index(Progress* progress, const suite::FolderSettings& settings);
-
-// The outcome of a GUID back-fill.
-enum GuidUpdate {
-    GUID_PRESENT = 0,     // it has a GUID now: rewritten with a new one, or it had one
-    GUID_NO_RECORD = 1,   // no record file, or the id cannot name a folder
-    GUID_NO_CLIENTID = 2, // the record has no "client.clientid"
-    GUID_NOT_WRITTEN = 3, // the record could not be rewritten; it is left as it was
+    Result writes;
 };
 
-// GUID back-fill of the record at `path`; after a rewrite the index is rebuilt. The reason a
-// rewrite failed goes to std::cerr. A record that fails to load throws as LoadConfig does.
-GuidUpdate _updateGUIDentry(const std::string& path, const suite::FolderSettings& settings);
+// The client index: "Clients.index" decoded, or, when it is missing or cannot be read or decoded,
+// a live scan that is also written as the new index.
+LoadedIndex _loadCdict(Progress* progress, const suite::FolderSettings& settings);
 
-// GUID back-fill of the client `id` of DATAPATH: GUID_NO_RECORD when it has no record file (or
-// the id cannot name a folder), else as _updateGUIDentry.
-GuidUpdate UpdateClientGUIDEntry(const std::string& id, const suite::FolderSettings& settings);
+// GUID back-fill of the record at `path`: `done` when it has a GUID now (rewritten with a new
+// one, after which the index is rebuilt, or it had one), `no_clientid` when the record has no
+// "client.clientid", `not_written` when it could not be rewritten (it is left as it was; the
+// reason also goes to std::cerr). A record that fails to load throws as LoadConfig does.
+Result _updateGUIDentry(const std::string& path, const suite::FolderSettings& settings);
+
+// GUID back-fill of the client `id` of DATAPATH: `no_record` when it has no record file (or the
+// id cannot name a folder), else as _updateGUIDentry.
+Result UpdateClientGUIDEntry(const std::string& id, const suite::FolderSettings& settings);
 
 // Creates the client's folder in DATAPATH and its record, with a new GUID and today's date as
 // "Info.OriginDate". Nothing when the id cannot name a folder, the folder already holds a record,

@@ -98,7 +98,9 @@ bool is_compressed_guid(const std::string& text) {
 } // namespace
 
 TEST_F(ClientFolders, AnEmptyDataFolderGivesTheEmptyIndexFile) {
-    EXPECT_TRUE(_loadCdict(nullptr, settings).empty());
+    const LoadedIndex loaded = _loadCdict(nullptr, settings);
+    EXPECT_TRUE(loaded.index.empty());
+    EXPECT_TRUE(loaded.writes.ok()) << loaded.writes.reason;
     EXPECT_EQ(read_file(index_file()), std::string("\x7D\x71\x01\x2E"));
 }
 
@@ -127,7 +129,7 @@ TEST_F(ClientFolders, LiveScanListsClientsWhoseRecordNamesTheirFolder) {
               (std::vector<std::string>{"open Busy examining client files...", "close"}));
     EXPECT_FALSE(fs::exists(index_file())) << "a scan without back-fills writes no index";
 
-    EXPECT_EQ(_loadCdict(nullptr, settings), expected);
+    EXPECT_EQ(_loadCdict(nullptr, settings).index, expected);
     EXPECT_EQ(index_on_disk(), expected);
 }
 
@@ -191,14 +193,18 @@ TEST_F(ClientFolders, DamagedIndexFilesAreRebuiltAsIfMissing) {
                                                    "abU\x01xs."),
                                        std::string("\x7D\x71\x01")}) {
         write_file(index_file(), damaged);
-        EXPECT_EQ(_loadCdict(nullptr, settings), expected);
+        EXPECT_EQ(_loadCdict(nullptr, settings).index, expected);
         EXPECT_EQ(index_on_disk(), expected);
     }
     fs::remove(index_file());
     fs::create_directory(index_file()); // exists, cannot be read, cannot be replaced
     StreamCapture cerr(std::cerr);
-    EXPECT_EQ(_loadCdict(nullptr, settings), expected);
-    EXPECT_NE(cerr.text().find("cannot write client index"), std::string::npos);
+    const LoadedIndex loaded = _loadCdict(nullptr, settings);
+    EXPECT_EQ(loaded.index, expected);
+    EXPECT_EQ(loaded.writes.outcome, Outcome::not_written);
+    const std::string told = "cannot write client index " + settings.DATAPATH + "/Clients.index: ";
+    EXPECT_EQ(loaded.writes.reason.rfind(told, 0), 0u) << loaded.writes.reason;
+    EXPECT_NE(cerr.text().find(loaded.writes.reason + "\n"), std::string::npos) << cerr.text();
 }
 
 TEST_F(ClientFolders, IndexRebuildReplacesTheOldIndexInOneStep) {
@@ -237,10 +243,10 @@ TEST_F(ClientFolders, IdsThatAreNoSingleFolderNameNeverBuildAPath) {
 
     for (const std::string id : {"..", ".", "a/b", "a\\b", "C:x", ""}) {
         EXPECT_FALSE(is_safe_clientid(id)) << id;
-        EXPECT_EQ(UpdateClientGUIDEntry(id, settings), 1) << id;
+        EXPECT_EQ(UpdateClientGUIDEntry(id, settings).outcome, Outcome::no_record) << id;
         EXPECT_FALSE(CreateNewClientEntry(id, "N", "01/02/2000", "U", settings)) << id;
         ClientRecord record{{"client.clientid", id}};
-        EXPECT_EQ(WriteClientFile(record, settings), 1) << id;
+        EXPECT_EQ(WriteClientFile(record, settings).outcome, Outcome::no_clientid) << id;
     }
     EXPECT_FALSE(fs::exists(data.path().parent_path() / "CLIENT"));
     EXPECT_TRUE(is_safe_clientid("client_7-b"));
@@ -254,13 +260,26 @@ TEST_F(ClientFolders, UpdateClientGuidEntryBackFillsOnlyWhatNeedsIt) {
     add(client("lacks", "Lacks"));
     const std::string had = *read_file(record_of("has"));
 
-    EXPECT_EQ(UpdateClientGUIDEntry("missing", settings), 1);
-    EXPECT_EQ(UpdateClientGUIDEntry("noid", settings), 2);
-    EXPECT_EQ(UpdateClientGUIDEntry("HAS", settings), 0);
+    const struct {
+        std::string id;
+        Outcome outcome;
+        std::string reason;
+    } cases[] = {
+        {"missing", Outcome::no_record,
+         "no client record " + settings.DATAPATH + "/missing/CLIENT."},
+        {"noid", Outcome::no_clientid,
+         "client record " + settings.DATAPATH + "/noid/CLIENT. has no client id"},
+        {"HAS", Outcome::done, ""},
+    };
+    for (const auto& c : cases) {
+        const Result result = UpdateClientGUIDEntry(c.id, settings);
+        EXPECT_EQ(result.outcome, c.outcome) << c.id;
+        EXPECT_EQ(result.reason, c.reason) << c.id;
+    }
     EXPECT_EQ(read_file(record_of("has")), had);
     EXPECT_FALSE(fs::exists(index_file()));
 
-    EXPECT_EQ(UpdateClientGUIDEntry("lacks", settings), 0);
+    EXPECT_TRUE(UpdateClientGUIDEntry("lacks", settings).ok());
     const auto record = GetClientFile((data.path() / "lacks").string());
     ASSERT_TRUE(record);
     EXPECT_TRUE(is_compressed_guid(record->at("client.xguid")));
@@ -278,12 +297,12 @@ TEST_F(ClientFolders, WriteClientFileRewritesInPlaceFreshAndMergesElsewhere) {
     (*record)["client.fullname"] = "Alex Sample";
 
     const std::string other = (data.path() / "copy.ini").string();
-    EXPECT_EQ(WriteClientFile(*record, settings, other), 0);
+    EXPECT_TRUE(WriteClientFile(*record, settings, other).ok());
     EXPECT_FALSE(record->count("pcode"));
     EXPECT_EQ(read_file(other), text_file("[client]\nclientid=alex\nfullname=Alex Sample\nxguid=" +
                                           GUID_A + "\n; note\n"));
 
-    EXPECT_EQ(WriteClientFile(*record, settings), 0);
+    EXPECT_TRUE(WriteClientFile(*record, settings).ok());
     EXPECT_EQ(read_file(record_of("alex")),
               text_file("\n[client]\nclientid=alex\nfullname=Alex Sample\nxguid=" + GUID_A + "\n"));
     EXPECT_FALSE(ReadClientFile((data.path() / "none").string()));
@@ -297,8 +316,12 @@ TEST_F(ClientFolders, FailedRewritesLeaveTheRecordWhole) {
     StreamCapture cerr(std::cerr);
     auto record = ReadClientFile((data.path() / "alex" / "CLIENT.").string());
     ASSERT_TRUE(record);
-    EXPECT_EQ(WriteClientFile(*record, settings), 1);
-    EXPECT_EQ(UpdateClientGUIDEntry("alex", settings), 3);
+    const std::string told = "cannot write client record " + settings.DATAPATH + "/alex/CLIENT.: ";
+    for (const Result& result :
+         {WriteClientFile(*record, settings), UpdateClientGUIDEntry("alex", settings)}) {
+        EXPECT_EQ(result.outcome, Outcome::not_written);
+        EXPECT_EQ(result.reason.rfind(told, 0), 0u) << result.reason;
+    }
     const ClientIndex scanned = makeCDlist(nullptr, settings);
     EXPECT_EQ(scanned.at("alex").xguid, "Unknown");
     EXPECT_EQ(read_file(record_of("alex")), before);
@@ -311,7 +334,9 @@ TEST_F(ClientFolders, BackFillOnAFullDiskLeavesTheRecordWhole) {
 #else
     add(client("alex", "Alex", "", {"SMR"}));
     const std::string before = *read_file(record_of("alex"));
-    EXPECT_EQ(on_full_disk([&] { return UpdateClientGUIDEntry("alex", settings); }), 3);
+    const auto outcome = on_full_disk(
+        [&] { return static_cast<int>(UpdateClientGUIDEntry("alex", settings).outcome); });
+    EXPECT_EQ(outcome, static_cast<int>(Outcome::not_written));
     EXPECT_EQ(read_file(record_of("alex")), before);
     EXPECT_FALSE(fs::exists(data.path() / "alex" / "CLIENT$$"));
 #endif
@@ -327,7 +352,7 @@ TEST_F(ClientFolders, BackFillInAReadOnlyFolderLeavesTheRecordWhole) {
     const std::string before = *read_file(record_of("alex"));
     chmod((data.path() / "alex").c_str(), 0555);
     StreamCapture cerr(std::cerr);
-    EXPECT_EQ(UpdateClientGUIDEntry("alex", settings), 3);
+    EXPECT_EQ(UpdateClientGUIDEntry("alex", settings).outcome, Outcome::not_written);
     chmod((data.path() / "alex").c_str(), 0755);
     EXPECT_EQ(read_file(record_of("alex")), before);
 #endif
@@ -423,12 +448,13 @@ TEST_F(ClientFolders, AnUnknownGuidIsRetriedAtEveryLoadUntilTheBackFillSucceeds)
     const auto read_only = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
     fs::permissions(record, read_only);
     StreamCapture cerr(std::cerr);
-    EXPECT_EQ(_loadCdict(nullptr, settings).at("alex").xguid, "Unknown");
+    EXPECT_EQ(_loadCdict(nullptr, settings).index.at("alex").xguid, "Unknown");
     EXPECT_EQ(index_on_disk().at("alex").xguid, "Unknown");
-    EXPECT_EQ(_loadCdict(nullptr, settings).at("alex").xguid, "Unknown") << "the cause remains";
+    EXPECT_EQ(_loadCdict(nullptr, settings).index.at("alex").xguid, "Unknown")
+        << "the cause remains";
     auto loaded = ReadClientFile(record.string());
     ASSERT_TRUE(loaded);
-    EXPECT_EQ(WriteClientFile(*loaded, settings), CLIENT_NOT_WRITTEN);
+    EXPECT_EQ(WriteClientFile(*loaded, settings).outcome, Outcome::not_written);
     EXPECT_EQ(read_file(record), before);
     const std::string told = "cannot write client record " + settings.DATAPATH + "/alex/CLIENT.: ";
     const auto at = cerr.text().find(told);
@@ -436,7 +462,7 @@ TEST_F(ClientFolders, AnUnknownGuidIsRetriedAtEveryLoadUntilTheBackFillSucceeds)
     EXPECT_NE(cerr.text()[at + told.size()], '\n') << "the system's reason follows";
 
     fs::permissions(record, read_only | fs::perms::owner_write);
-    const std::string guid = _loadCdict(nullptr, settings).at("alex").xguid;
+    const std::string guid = _loadCdict(nullptr, settings).index.at("alex").xguid;
     EXPECT_TRUE(is_compressed_guid(guid)) << guid;
     EXPECT_EQ(index_on_disk().at("alex").xguid, guid);
     EXPECT_EQ(ReadClientFile(record.string())->at("client.xguid"), guid);
@@ -452,8 +478,12 @@ TEST_F(ClientFolders, ARunWaitsForTheLockOnceAndNamesWhatItLeftUnwritten) {
     const auto held = platform::FolderLock::take(data.path(), std::chrono::milliseconds(0), why);
     ASSERT_TRUE(held) << why;
     StreamCapture cerr(std::cerr);
-    const LoadedIndex loaded = load_client_index(nullptr, settings);
-    EXPECT_FALSE(loaded.all_written);
+    const LoadedIndex loaded = _loadCdict(nullptr, settings);
+    EXPECT_EQ(loaded.writes.outcome, Outcome::not_written);
+    EXPECT_EQ(loaded.writes.reason, "the client data folder " + settings.DATAPATH +
+                                        " was not locked: another program kept " +
+                                        platform::resolve_path(settings.DATAPATH).string() +
+                                        " locked");
     EXPECT_EQ(loaded.index.size(), 3u);
     EXPECT_EQ(cerr.text(), "cannot lock the client data folder " + settings.DATAPATH +
                                ": another program kept " +
@@ -487,8 +517,8 @@ TEST_F(ClientFolders, RegistryWritesFollowLinksOnlyWithinTheDataFolder) {
     fs::create_symlink("../moved/bea.record", record_of("bea"));
 
     StreamCapture cerr(std::cerr);
-    const LoadedIndex loaded = load_client_index(nullptr, settings);
-    EXPECT_FALSE(loaded.all_written);
+    const LoadedIndex loaded = _loadCdict(nullptr, settings);
+    EXPECT_EQ(loaded.writes.outcome, Outcome::not_written);
     EXPECT_EQ(read_file(outside / "precious"), "precious");
     EXPECT_EQ(read_file(outside / "amy.record"), amy_before);
     EXPECT_EQ(loaded.index.at("amy").xguid, "Unknown");
@@ -513,8 +543,8 @@ TEST_F(ClientFolders, RegistryWritesFollowLinksOnlyWithinTheDataFolder) {
     auto amy = ReadClientFile(record_of("amy").string());
     ASSERT_TRUE(amy);
     (*amy)["client.fullname"] = "Someone Else";
-    EXPECT_EQ(WriteConfig(*amy), CONFIG_INCOMPLETE);
-    EXPECT_EQ(WriteClientFile(*amy, settings), CLIENT_NOT_WRITTEN);
+    EXPECT_EQ(WriteConfig(*amy).outcome, Outcome::not_written);
+    EXPECT_EQ(WriteClientFile(*amy, settings).outcome, Outcome::not_written);
     EXPECT_EQ(read_file(outside / "amy.record"), amy_before);
 }
 #endif

@@ -7,9 +7,11 @@
 #include <filesystem>
 #include <sstream>
 
+using clients::ConfigWritten;
 using clients::LoadConfig;
 using clients::LoadConfigString;
 using clients::Mapping;
+using clients::Outcome;
 using clients::SortMode;
 using clients::WriteConfig;
 using clients::WriteConfigFD;
@@ -121,27 +123,31 @@ TEST(WriteConfig, ReplacesTheSourceFileAfreshInOneStep) {
     Mapping mapping = LoadConfig(source);
     mapping["s.a"] = "2";
     mapping["bad"] = "x";
-    EXPECT_EQ(WriteConfig(mapping), 1);
+    const ConfigWritten in_place = WriteConfig(mapping);
+    EXPECT_EQ(in_place.outcome, Outcome::done);
+    EXPECT_EQ(in_place.misnamed, 1);
     EXPECT_EQ(read_file(source), text_file("\n[s]\na=2\n"));
     EXPECT_FALSE(std::filesystem::exists(source + "$$"));
 
-    EXPECT_EQ(WriteConfig(mapping, folder / "other.ini"), 1);
+    EXPECT_EQ(WriteConfig(mapping, folder / "other.ini").misnamed, 1);
     EXPECT_EQ(read_file(folder.path() / "other.ini"), text_file("\n[s]\na=2\n"));
 }
 
 TEST(WriteConfig, FailuresLeaveTheOldFileWhole) {
     TempFolder folder;
-    EXPECT_EQ(WriteConfig({{"s.a", "1"}}), -1);
-    EXPECT_THROW(WriteConfig({{"s.a", "1"}}, std::nullopt, SortMode::bytes, true),
-                 std::runtime_error);
+    const ConfigWritten nowhere = WriteConfig({{"s.a", "1"}});
+    EXPECT_EQ(nowhere.outcome, Outcome::no_target);
+    EXPECT_EQ(nowhere.reason, "no file to write the configuration to");
 
     const std::string source = folder / "settings.ini";
     write_file(source, "[s]\na=1\n");
     Mapping mapping = LoadConfig(source);
     mapping["s.a"] = "2";
     std::filesystem::create_directory(source + "$$"); // the temporary file cannot be made
-    EXPECT_EQ(WriteConfig(mapping), -3);
-    EXPECT_THROW(WriteConfig(mapping, std::nullopt, SortMode::bytes, true), std::runtime_error);
+    const ConfigWritten refused = WriteConfig(mapping);
+    EXPECT_EQ(refused.outcome, Outcome::not_written);
+    EXPECT_EQ(refused.reason.rfind("cannot write " + source + ": ", 0), 0u) << refused.reason;
+    EXPECT_EQ(refused.misnamed, 0);
     EXPECT_EQ(read_file(source), "[s]\na=1\n");
     EXPECT_TRUE(std::filesystem::is_directory(source + "$$"));
 }

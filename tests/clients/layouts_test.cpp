@@ -17,19 +17,29 @@ TEST(Protocols, NamesAndCodesBothWays) {
     EXPECT_EQ(ProtocolCode("SMR"), std::nullopt);
 }
 
-TEST(BuiltInLayouts, CodesTitlesAndStagesFilesInTableOrder) {
-    const std::vector<std::string> codes = {"5",   "6i",   "6r",  "8",   "14", "14m", "7",
-                                            "14a", "14ab", "14b", "5r",  "8x", "6m",  "7m",
-                                            "8z",  "8p",   "8q",  "10c", "10r"};
-    EXPECT_EQ(GetLayoutCode(ALL_LAYOUTS), codes);
+// The suite's built-in layouts, in the order its layout dialog offers them.
+const std::vector<std::string> SUITE_LAYOUT_CODES = {"5",   "6i",   "6r",  "8",   "14", "14m", "7",
+                                                     "14a", "14ab", "14b", "5r",  "8x", "6m",  "7m",
+                                                     "8z",  "8p",   "8q",  "10c", "10r"};
+
+TEST(BuiltInLayouts, AreTheSuitesLayoutsInItsOrder) {
+    const std::vector<std::string> codes = GetLayoutCode(ALL_LAYOUTS);
+    EXPECT_EQ(codes, SUITE_LAYOUT_CODES);
     EXPECT_EQ(GetLayoutCode("all"), std::vector<std::string>{});
+}
+
+// Every layout, looked up by position, by code and for its stages file, answers for itself.
+TEST(BuiltInLayouts, PositionsCodesAndStagesFilesAgree) {
+    const std::vector<std::string> codes = GetLayoutCode(ALL_LAYOUTS);
     ASSERT_EQ(stagefile_list().size(), codes.size());
-    EXPECT_EQ(stagefile_list()[17], "stages.10c");
-    EXPECT_EQ(layout_list()[6], "7 7-trace,2monitor");
-    EXPECT_EQ(GetLayoutCode(3), "8");
-    EXPECT_EQ(GetLayoutCode(18), "10r");
-    EXPECT_EQ(GetLayoutCode(19), "5");
-    EXPECT_EQ(GetLayoutCode(-1), "5");
+    for (std::size_t i = 0; i < codes.size(); ++i) {
+        EXPECT_EQ(GetLayoutCode(static_cast<int>(i)), codes[i]);
+        EXPECT_EQ(stagefile_list()[i], "stages." + codes[i]);
+        EXPECT_NE(GetLayoutTitle(codes[i]), "5???") << codes[i];
+    }
+    for (const int outside : {static_cast<int>(codes.size()), -1})
+        EXPECT_EQ(GetLayoutCode(outside), codes.front()) << outside;
+    EXPECT_EQ(GetLayoutTitle("7"), "7-trace,2monitor (7)");
 }
 
 TEST(BuiltInLayouts, Titles) {
@@ -44,7 +54,6 @@ TEST(BuiltInLayouts, ButtonTextsAlignCodeAndTitle) {
     ASSERT_EQ(texts.size(), layout_list().size());
     // No entry has a third field: the title is padded to 22 and followed by one space.
     EXPECT_EQ(texts[1], "( 6i) 6-trace,inhibit        ");
-    EXPECT_EQ(texts[1].size(), 6u + 22u + 1u);
     EXPECT_EQ(texts[8], "(14ab) 2-chan,screen          ");
 }
 
@@ -68,9 +77,9 @@ TEST(LayoutFields, CutAtTheFirstTwoSpaces) {
 
 // The tables are process-wide: this case replaces them, so it stays the last of the file.
 TEST(MadeLayouts, CommonLayoutsFirstThenByNumber) {
+    const std::vector<std::string> built_in = layout_list();
     MakeLayoutLists({});
-    EXPECT_EQ(GetLayoutCode(0), "5");
-    EXPECT_EQ(layout_list().size(), 19u);
+    EXPECT_EQ(layout_list(), built_in) << "an empty mapping changes nothing";
 
     MakeLayoutLists({{"8", "8-trace"},
                      {"14m", "14-trace,monitor"},

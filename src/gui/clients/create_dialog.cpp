@@ -243,7 +243,7 @@ void EditClient(QWidget* root, const suite::FolderSettings& settings) {
     (*record)["client.fullname"] = answers->fullname;
     (*record)["client.dateofbirth"] = answers->dateofbirth;
     (*record)["client.biologicalsex"] = answers->sex;
-    if (clients::WriteClientFile(*record, settings) != clients::CLIENT_WRITTEN) {
+    if (!clients::WriteClientFile(*record, settings).ok()) {
         QMessageBox::warning(root, "Editing client",
                              "The record of client " + latin1(id) +
                                  " could not be written; its personal data are unchanged.");

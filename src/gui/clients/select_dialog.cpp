@@ -66,7 +66,7 @@ ClientChoice chosen_client(const std::string& line, int protoflag,
         return {id, std::nullopt};
     if (!record->count("client.xguid")) {
         try {
-            if (clients::UpdateClientGUIDEntry(id, settings) == clients::GUID_PRESENT)
+            if (clients::UpdateClientGUIDEntry(id, settings).ok())
                 record = clients::GetClientFile(client_folder);
         } catch (const std::exception&) {
             // The record changed under us; it is returned as it was loaded.

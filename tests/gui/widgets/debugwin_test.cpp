@@ -225,7 +225,7 @@ TEST_F(DebugWinTest, ARegistryMessageIsOneEntryOfTheErrorLog) {
     std::filesystem::create_symlink(lock, lock);
     suite::FolderSettings settings;
     settings.DATAPATH = data.path().string();
-    EXPECT_FALSE(clients::load_client_index(nullptr, settings).all_written);
+    EXPECT_FALSE(clients::_loadCdict(nullptr, settings).writes.ok());
     // The scan tells of the link as of any name that leads to no client folder.
     const std::vector<std::string> expected = {
         "client folder " + lock.string() +
