@@ -26,7 +26,6 @@ constexpr std::uint32_t PSEUDO_TIMECODE = 43200;  // 12:00
 constexpr std::uint32_t PSEUDO_MACHINE = 59999;
 constexpr std::uint32_t PSEUDO_DEVICE_ID = 9999;
 constexpr std::uint8_t PSEUDO_LCODE = 5;
-constexpr std::size_t EXTRA_PART_SIZE = 24; // the five extra-header fields the writer fills
 constexpr std::uint16_t TEXT_MARK = 0xF000;
 constexpr std::uint16_t SITE_RECORD = 0x4000;
 // The longest text a record can carry: its u16 length counts 8 head bytes and the padded text.
