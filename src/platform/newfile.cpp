@@ -126,7 +126,9 @@ std::unique_ptr<PendingFile> PendingFile::create(const std::filesystem::path& ta
     // The process number keeps two programs writing the same name apart; the exclusive open
     // keeps clear of anything already there.
     std::filesystem::path temp = target;
-    temp += "." + std::to_string(process_id()) + ".partial";
+    temp += ".";
+    temp += std::to_string(process_id());
+    temp += ".partial";
     const int fd = open_new(temp);
     if (fd < 0) {
         reason = errno_text(errno);

@@ -1,9 +1,7 @@
 // The progress report's pages as a reader of the PDF finds them.
 #include "gui/chart/progress_page.hpp"
-#include "tempfolder.hpp"
-#ifndef _WIN32
 #include "pdf_tools.hpp"
-#endif
+#include "tempfolder.hpp"
 
 #include <QImage>
 
@@ -77,9 +75,6 @@ std::string write_report(const testsupport::TempFolder& folder,
 } // namespace
 
 TEST(ProgressPage, EveryCourseGivesAPageThatSaysWhatItHolds) {
-#ifdef _WIN32
-    GTEST_SKIP() << "poppler's pdftotext and pdftoppm read the PDF; they are not run on Windows";
-#else
     struct Case {
         const char* name;
         std::vector<FileReport> files;
@@ -128,14 +123,10 @@ TEST(ProgressPage, EveryCourseGivesAPageThatSaysWhatItHolds) {
         EXPECT_NEAR(page.width(), 413, 2) << c.name;
         EXPECT_NEAR(page.height(), 585, 2) << c.name;
     }
-#endif
 }
 
 // Every text is text, also in names of any script, and the charts are lines, not pictures.
 TEST(ProgressPage, TextsAreSearchableAndChartsAreNoPictures) {
-#ifdef _WIN32
-    GTEST_SKIP() << "poppler's pdftotext and pdfimages read the PDF; they are not run on Windows";
-#else
     testsupport::TempFolder folder;
     const QString name = QString::fromUtf8("Zo\xC3\xAB \xC3\x98rsted \xD0\x98\xD0\xB2\xD0\xB0"
                                            "\xD0\xBD\xD0\xBE\xD0\xB2\xD0\xB0");
@@ -148,13 +139,9 @@ TEST(ProgressPage, TextsAreSearchableAndChartsAreNoPictures) {
     for (const char* legend : {"TBR per period", "Session mean", "Artifact share", "T (theta)"})
         EXPECT_NE(text.find(legend), std::string::npos) << legend;
     EXPECT_EQ(testsupport::pdf_pictures(pdf), 0);
-#endif
 }
 
 TEST(ProgressPage, ALongTableGoesOnOverPagesWithItsHeaderRepeated) {
-#ifdef _WIN32
-    GTEST_SKIP() << "poppler's pdftotext reads the PDF; it is not run on Windows";
-#else
     testsupport::TempFolder folder;
     const std::string pdf = write_report(folder, course_of(100), 0);
     const int pages = testsupport::pdf_pages(pdf);
@@ -177,5 +164,4 @@ TEST(ProgressPage, ALongTableGoesOnOverPagesWithItsHeaderRepeated) {
     EXPECT_EQ(testsupport::pdf_text(pdf, 1, 1).find(date_of(99) + " 10:00"), std::string::npos);
     EXPECT_NE(testsupport::pdf_text(pdf, pages, pages).find("100 " + date_of(99) + " 10:00"),
               std::string::npos);
-#endif
 }
