@@ -17,8 +17,6 @@ using testsupport::write_file;
 
 namespace {
 
-constexpr std::uint32_t JUNE_15_2014 = 735399;
-
 // A format 110 recording of `seconds` seconds at 256 frames per second.
 std::string raw_bytes(std::uint32_t timecode, int seconds = 4) {
     synth::RawContent content;
