@@ -1,5 +1,6 @@
 // Per-file averaging: one raw recording against the summary file of the same session.
 #include "averaging/averaging.hpp"
+#include "averaging/stream.hpp"
 #include "platform/bytes.hpp"
 #include "platform/names.hpp"
 #include "platform/readfile.hpp"
@@ -45,50 +46,6 @@ std::string summary_path_for(const std::string& path) {
         return path + ".SUM";
     return path.substr(0, dot) + ".SUM";
 }
-
-// Frames of one stream held at a time: 32 KiB, reused from window to window.
-constexpr std::size_t WINDOW_FRAMES = 16384;
-
-// One amplitude stream, read from the file a window of frames at a time as the loops reach them,
-// each value converted as it is used: a 90-minute session costs three small buffers, not three
-// copies of its streams.
-class Stream {
-  public:
-    Stream() = default; // a stream without frames
-    Stream(const platform::ReadOnlyFile& file, std::uint64_t offset, std::size_t frames)
-        : length(frames), file_(&file), offset_(offset) {}
-
-    std::size_t length = 0;
-
-    // The stored values of frames [frame, frame + count), which must lie below `length`;
-    // `count` at most WINDOW_FRAMES. Valid until the next call.
-    std::string_view span(std::size_t frame, std::size_t count) {
-        if (frame < first_ || frame + count > first_ + held_)
-            refill(frame);
-        return std::string_view(window_).substr(2 * (frame - first_), 2 * count);
-    }
-
-    // True when the file ended inside a window: it shrank while it was read.
-    bool cut() const { return cut_; }
-
-  private:
-    void refill(std::size_t frame) {
-        window_.resize(2 * WINDOW_FRAMES);
-        first_ = frame;
-        held_ = std::min(WINDOW_FRAMES, length - frame);
-        const std::size_t wanted = 2 * held_;
-        if (file_->read_at(offset_ + 2 * frame, window_.data(), wanted) < wanted) {
-            cut_ = true;
-            std::fill(window_.begin(), window_.end(), '\0');
-        }
-    }
-
-    const platform::ReadOnlyFile* file_ = nullptr;
-    std::uint64_t offset_ = 0;
-    std::string window_;
-    std::size_t first_ = 0, held_ = 0; // the window holds frames [first_, first_ + held_)
-    bool cut_ = false;
-};
 
 // The value in microvolts of the i-th frame of a span.
 double value_at(std::string_view span, std::size_t i) {
