@@ -1,12 +1,14 @@
-// Fuzz target over the summary reader, the event timeline, the statistics and the dating of
-// summary files. The first input byte also serves as a base offset, so that summaries inside a
-// larger file are walked too.
+// Fuzz target over the summary reader, the event timeline (against the threshold reading), the
+// statistics and the dating of summary files. The first input byte also serves as a base offset, so
+// that summaries inside a larger file are walked too.
 #include "summary/sumcalc.hpp"
 #include "summary/sumfile.hpp"
+#include "threshold_reference.hpp"
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -14,8 +16,9 @@
 namespace {
 
 void exercise(summary::SumFile& fobj) {
-    const summary::Timeline timeline = summary::make_all_events(fobj);
-    (void)timeline;
+    // The threshold changes read from the events must be the ones the built timeline gives.
+    if (summary::threshold_changes(fobj) != reference::threshold_changes(fobj))
+        std::abort();
     try {
         // As `tamrel-avg stats` does, for each stream (the first few: the work grows with each).
         for (int chan = 0; chan < std::min(fobj.number_streams, 4); ++chan) {

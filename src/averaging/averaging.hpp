@@ -37,18 +37,16 @@ enum class DataStatus {
 constexpr int HOLD_OFF = 64;
 constexpr int FRAMES_PER_SECOND = 256;
 
-// The threshold sets in force, second by second: `sets[i]` holds at second `first_second` + i,
-// null before the session's first threshold event.
-struct ThreshList {
-    int first_second = 0;
-    std::vector<summary::Setting<std::vector<double>>> sets;
-};
+// The session's threshold sets and the seconds they came into force, in time order: the
+// per-second threshold list kept as its changes, so that its size is the session's threshold
+// events, not its seconds.
+using ThreshList = std::vector<summary::ThreshChange>;
 
-// The per-second threshold list of a session, one entry per second of its event timeline.
-ThreshList _getthresh(summary::SumFile& fobj);
+// The threshold list of a session, read from its threshold events.
+ThreshList _getthresh(const summary::SumFile& fobj);
 
-// Element 0 of the set in force at `second`: a second before the first threshold event takes the
-// first set, a second past the timeline's end the last one. Nothing when the session has no set.
+// Element 0 of the set in force at `second`: the last change at or before it; a second before
+// the first change takes the first set. Nothing when the session has no set.
 std::optional<double> thresh_at(const ThreshList& list, int second);
 
 // The figures of one period's report line, plus the counts the CSV view shows.

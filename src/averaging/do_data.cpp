@@ -243,35 +243,15 @@ bool regular_file(const std::filesystem::path& path) {
 
 } // namespace
 
-ThreshList _getthresh(summary::SumFile& fobj) {
-    const summary::Timeline timeline = summary::make_all_events(fobj);
-    ThreshList list;
-    if (!timeline.seconds.empty())
-        list.first_second = timeline.seconds.begin()->first;
-    summary::Setting<std::vector<double>> current;
-    for (const auto& [second, records] : timeline.seconds) {
-        std::optional<summary::Setting<std::vector<double>>> taken;
-        for (const summary::Events& record : records)
-            if (record.type == summary::SUM_THRESH)
-                taken = record.Thresh;
-        if (taken && *taken && !(*taken)->empty())
-            current = *taken;
-        list.sets.push_back(current);
-    }
-    return list;
-}
+ThreshList _getthresh(const summary::SumFile& fobj) { return summary::threshold_changes(fobj); }
 
 std::optional<double> thresh_at(const ThreshList& list, int second) {
-    if (list.sets.empty())
+    if (list.empty())
         return std::nullopt;
-    const long long last = static_cast<long long>(list.sets.size()) - 1;
-    const long long index = std::clamp<long long>(1LL * second - list.first_second, 0, last);
-    // Before the first threshold event the entries are null: the first set found later applies.
-    const auto found = std::find_if(list.sets.begin() + index, list.sets.end(),
-                                    [](const auto& set) { return set != nullptr; });
-    if (found == list.sets.end())
-        return std::nullopt;
-    return (**found)[0];
+    const auto after = std::upper_bound(
+        list.begin(), list.end(), second,
+        [](int s, const summary::ThreshChange& change) { return s < change.second; });
+    return (after == list.begin() ? list.front() : *(after - 1)).set[0];
 }
 
 FileReport do_data(const std::string& path, int forced, std::ostream& diag) {

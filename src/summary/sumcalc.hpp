@@ -82,6 +82,20 @@ struct Timeline {
 // record. Each period's `eyes` is set when its END event is met. No events: an empty timeline.
 Timeline make_all_events(SumFile& fobj);
 
+// A threshold set coming into force: from `second` on, until the next change, the session's
+// thresholds are `set`, one per summary stream.
+struct ThreshChange {
+    int second = 0;
+    std::vector<double> set;
+    bool operator==(const ThreshChange&) const = default;
+};
+
+// The seconds at which the set that the timeline gives as in force changes, and the new set, in
+// time order: a timeline's per-second threshold sets, kept as their changes. Read from the events
+// as loaded (in time order, as the reader leaves them) without building the timeline, so a
+// session costs its events, not its seconds.
+std::vector<ThreshChange> threshold_changes(const SumFile& fobj);
+
 // Prints the state's values, one "label value" line each, to `out`; with `specific` only the
 // named ones ("eFreq", "eThresh", "eScale", "eMode", "eRDirs", "eSites", "eMarks", "etypename",
 // "etype", "ePeriod", "eEyes").
