@@ -106,73 +106,98 @@ double ratio_squared(double a, double b) {
     return r * r;
 }
 
+// Converts `count` stored values to microvolts, once for the loops that add them up.
+void convert(std::string_view stored, std::size_t count, double* into) {
+    for (std::size_t i = 0; i < count; ++i)
+        into[i] = value_at(stored, i);
+}
+
+// The running totals of one period. Each sum takes its values in frame order, one addition at a
+// time: regrouping the additions would change the rounding, and with it the report. The sums are
+// independent of each other, so the processor still runs them side by side.
+struct Accumulators {
+    double theta_total = 0, beta_total = 0, raw_total = 0, theta_sum = 0, beta_sum = 0;
+    int tcnt = 0, bcnt = 0, admitted = 0, artifacts = 0;
+    // Frames since the last artifact, counted up to HOLD_OFF: below it a hold-off is running. A
+    // period starts without one.
+    int since_artifact = HOLD_OFF;
+};
+
+// Adds `count` frames of one second, whose threshold is `limit`, to the period's totals.
+void add_frames(const double* theta, const double* beta, const double* raw, std::size_t count,
+                double limit, Accumulators& a) {
+    // Locals, so that the totals stay in registers across the loop.
+    Accumulators t = a;
+    for (std::size_t i = 0; i < count; ++i) {
+        t.theta_total += theta[i];
+        t.beta_total += beta[i];
+        t.raw_total += raw[i];
+        const bool artifact = raw[i] >= limit;
+        t.since_artifact = artifact ? 0 : std::min(t.since_artifact + 1, HOLD_OFF);
+        t.artifacts += artifact;
+        const bool admitted = t.since_artifact == HOLD_OFF;
+        t.admitted += admitted;
+        // A frame left out adds +0.0, which changes no sum: a sum that starts at +0.0 never
+        // becomes -0.0, the one value that adding +0.0 changes.
+        t.theta_sum += admitted ? theta[i] : 0.0;
+        t.beta_sum += admitted ? beta[i] : 0.0;
+        t.tcnt += admitted && theta[i] != 0.0;
+        t.bcnt += admitted && beta[i] != 0.0;
+    }
+    a = t;
+}
+
+// The sum of (mean - raw)^2 over frames [first, end).
+double squared_deviations(Stream& raw, std::size_t first, std::size_t end, double mean) {
+    double values[FRAMES_PER_SECOND];
+    double squares = 0;
+    for (std::size_t f = first; f < end;) {
+        const std::size_t count = std::min<std::size_t>(end - f, FRAMES_PER_SECOND);
+        convert(raw.span(f, count), count, values);
+        for (std::size_t i = 0; i < count; ++i) {
+            const double d = mean - values[i];
+            squares += d * d;
+        }
+        f += count;
+    }
+    return squares;
+}
+
 // Averages frames [first, end) of one period. `end` must lie within all three streams.
 PeriodFigures average_frames(Streams& s, std::size_t first, std::size_t end,
                              FrameThreshold& threshold) {
     PeriodFigures p;
-    double theta_total = 0, beta_total = 0, raw_total = 0, theta_sum = 0, beta_sum = 0;
-    bool holding = false; // a hold-off is running since frame `holdoff`
-    std::size_t holdoff = 0;
     if (first < end)
         p.threshold = threshold.at(first);
+    Accumulators a;
+    double theta[FRAMES_PER_SECOND], beta[FRAMES_PER_SECOND], raw[FRAMES_PER_SECOND];
     for (std::size_t f = first; f < end;) {
         // One threshold per second: the lookup stays out of the per-frame loop.
         const double limit = threshold.at(f);
-        const std::size_t second_end =
-            std::min(end, (f / FRAMES_PER_SECOND + 1) * FRAMES_PER_SECOND);
-        const std::size_t count = second_end - f;
-        const std::string_view thetas = s.theta.span(f, count), betas = s.beta.span(f, count),
-                               raws = s.raw.span(f, count);
-        for (std::size_t i = 0; i < count; ++i, ++f) {
-            const double theta = value_at(thetas, i), beta = value_at(betas, i),
-                         raw = value_at(raws, i);
-            theta_total += theta;
-            beta_total += beta;
-            raw_total += raw;
-            ++p.samp;
-            if (raw >= limit) {
-                holding = true;
-                holdoff = f;
-                ++p.artifacts;
-                continue;
-            }
-            if (holding) {
-                if (f - holdoff < HOLD_OFF)
-                    continue;
-                holding = false;
-            }
-            ++p.admitted;
-            theta_sum += theta;
-            p.tcnt += theta != 0.0;
-            beta_sum += beta;
-            p.bcnt += beta != 0.0;
-        }
+        const std::size_t count =
+            std::min(end, (f / FRAMES_PER_SECOND + 1) * FRAMES_PER_SECOND) - f;
+        convert(s.theta.span(f, count), count, theta);
+        convert(s.beta.span(f, count), count, beta);
+        convert(s.raw.span(f, count), count, raw);
+        add_frames(theta, beta, raw, count, limit, a);
+        f += count;
     }
-    p.T = p.tcnt != 0 ? theta_sum / p.tcnt : 0.0;
-    p.B = p.bcnt != 0 ? beta_sum / p.bcnt : 0.0;
+    p.samp = static_cast<int>(end - first);
+    p.tcnt = a.tcnt;
+    p.bcnt = a.bcnt;
+    p.admitted = a.admitted;
+    p.artifacts = a.artifacts;
+    p.T = p.tcnt != 0 ? a.theta_sum / p.tcnt : 0.0;
+    p.B = p.bcnt != 0 ? a.beta_sum / p.bcnt : 0.0;
     p.TBR = ratio_squared(p.T, p.B);
     if (p.samp != 0) {
-        p.TotalT = theta_total / p.samp;
-        p.TotalB = beta_total / p.samp;
-        p.Raw = raw_total / p.samp;
+        p.TotalT = a.theta_total / p.samp;
+        p.TotalB = a.beta_total / p.samp;
+        p.Raw = a.raw_total / p.samp;
     }
     p.TotalTBR = ratio_squared(p.TotalT, p.TotalB);
-    if (p.samp > 1) {
-        double squares = 0;
-        for (std::size_t f = first; f < end;) {
-            const std::size_t count = std::min(end - f, WINDOW_FRAMES);
-            const std::string_view raws = s.raw.span(f, count);
-            // A local sum the compiler keeps in a register across the window; adding into
-            // `squares`, which lives across the window's read, went through memory every frame.
-            double sum = squares;
-            for (std::size_t i = 0; i < count; ++i, ++f) {
-                const double d = p.Raw - value_at(raws, i);
-                sum += d * d;
-            }
-            squares = sum;
-        }
-        p.sd = std::sqrt(squares / (p.samp - 1));
-    }
+    if (p.samp > 1)
+        p.sd = std::sqrt(squared_deviations(s.raw, first, end, p.Raw) / (p.samp - 1));
     return p;
 }
 
