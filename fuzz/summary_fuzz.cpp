@@ -1,9 +1,9 @@
-// Fuzz target over the summary reader, the event timeline (against the threshold reading), the
-// statistics and the dating of summary files. The first input byte also serves as a base offset, so
-// that summaries inside a larger file are walked too.
+// Fuzz target over the summary reader (against the outline load), the event timeline (against
+// the threshold reading), the statistics and the dating of summary files. The first input byte
+// also serves as a base offset, so that summaries inside a larger file are walked too.
 #include "summary/sumcalc.hpp"
 #include "summary/sumfile.hpp"
-#include "threshold_reference.hpp"
+#include "summary_reference.hpp"
 
 #include <algorithm>
 #include <cstddef>
@@ -41,6 +41,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::istringstream in(input);
         if (auto fobj = summary::get_sum_file_fd(in, details))
             exercise(*fobj);
+    }
+    {
+        // The outline load must load and fail as the whole load without details does.
+        std::istringstream whole(input), outline(input);
+        if (!reference::same_outline(summary::load_sum_file(whole, false),
+                                     summary::load_sum_outline(outline)))
+            std::abort();
     }
     if (size > 0) {
         std::istringstream in(input);

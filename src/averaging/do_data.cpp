@@ -298,7 +298,8 @@ FileReport do_data(const std::string& path, int forced, std::ostream& diag) {
         sumfile.emplace(*sumpath);
     if (!sumfile || !sumfile->is_open())
         return failed(path, "****no SUM file : " + sumname, DataStatus::no_sum);
-    auto sum = summary::get_sum_file_fd(*sumfile, false, 0, sumpath->string());
+    // Periods and thresholds are all the averaging needs of the summary.
+    auto sum = summary::load_sum_outline(*sumfile, sumpath->string()).session;
     sumfile.reset();
     if (!sum)
         return failed(path, "****bad SUM file : " + sumpath->string(), DataStatus::bad_sum);

@@ -3,6 +3,7 @@
 #include "platform/bytes.hpp"
 #include "platform/text.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -58,19 +59,22 @@ std::string nonull(std::string_view field) {
     return std::string(platform::strip(text));
 }
 
-DataSeg data_part(std::string_view payload, int timestamp, int count) {
+RunExtent data_extent(std::string_view payload, int timestamp, int count) {
     const std::size_t record_bytes = 2 * count_of(count);
     if (record_bytes == 0 || payload.size() % record_bytes != 0)
         throw DecodeError("partial per-second record");
-    std::size_t records = payload.size() / record_bytes;
-    if (records > MAX_RECORDS)
-        records = MAX_RECORDS;
+    const std::size_t records = std::min(payload.size() / record_bytes, MAX_RECORDS);
+    return {timestamp, timestamp + static_cast<int>(records) - 1, records};
+}
+
+DataSeg data_part(std::string_view payload, int timestamp, int count) {
+    const RunExtent extent = data_extent(payload, timestamp, count);
     DataSeg run;
-    run.start = timestamp;
-    run.end = timestamp + static_cast<int>(records) - 1;
+    run.start = extent.start;
+    run.end = extent.end;
     run.type = SUM_DATA;
     run.width = count;
-    run.data.resize(records * count_of(count));
+    run.data.resize(extent.records * count_of(count));
     for (std::size_t i = 0; i < run.data.size(); ++i)
         run.data[i] = bytes::i16le_at(payload, 2 * i);
     return run;

@@ -29,6 +29,10 @@ std::string nonull(std::string_view field);
 // Per-second records of `count` s16 values each (count > 0).
 DataSeg data_part(std::string_view payload, int timestamp, int count);
 
+// Where data_part() would put its records, and how many, found without decoding a value; it
+// fails where data_part() fails.
+RunExtent data_extent(std::string_view payload, int timestamp, int count);
+
 // Exactly `streams` u16 thresholds in hundredths.
 EventSeg thresh_part(std::string_view payload, int timestamp, int streams);
 

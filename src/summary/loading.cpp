@@ -42,11 +42,12 @@ struct Failure {
 class Loader {
   public:
     // `look_ahead`: choose wrapped sizes where they lead (SizeChooser), rather than by the
-    // repair alone.
-    Loader(std::istream& in, bool details, int prt, const std::string& filename, std::uint64_t base,
-           bool look_ahead)
-        : in_(in), details_(details), prt_(prt), filename_(filename), base_(base),
-          look_ahead_(look_ahead) {}
+    // repair alone. Without `keep_records` the per-second records are checked and counted as
+    // they are read, and let go.
+    Loader(std::istream& in, bool details, bool keep_records, int prt, const std::string& filename,
+           std::uint64_t base, bool look_ahead)
+        : in_(in), details_(details), keep_records_(keep_records), prt_(prt), filename_(filename),
+          base_(base), look_ahead_(look_ahead) {}
 
     SumLoad run();
 
@@ -67,6 +68,7 @@ class Loader {
 
     std::istream& in_;
     bool details_;
+    bool keep_records_;
     int prt_;
     std::string filename_;
     std::uint64_t base_;
@@ -79,7 +81,8 @@ class Loader {
     LoadContext ctx_;
     SumFile fobj_;
     std::vector<DataSeg> data_runs_, pct_runs_, avg_runs_, periph_runs_;
-    std::vector<EventSeg> events_; // in file order, before collapsing
+    std::vector<RunExtent> data_extents_; // the DATA runs, when their records are not kept
+    std::vector<EventSeg> events_;        // in file order, before collapsing
 };
 
 SumLoad Loader::run() {
@@ -253,7 +256,10 @@ void Loader::dispatch(int kind, int timestamp, std::string_view payload, std::ui
     const int streams = fobj_.number_streams;
     switch (kind) {
     case SUM_DATA:
-        data_runs_.push_back(data_part(payload, timestamp, streams));
+        if (keep_records_)
+            data_runs_.push_back(data_part(payload, timestamp, streams));
+        else
+            data_extents_.push_back(data_extent(payload, timestamp, streams));
         return;
     case SUM_THRESH:
         events_.push_back(thresh_part(payload, timestamp, streams));
@@ -265,6 +271,10 @@ void Loader::dispatch(int kind, int timestamp, std::string_view payload, std::ui
         }
         return;
     case SUM_PERCENT:
+        if (!keep_records_) {
+            data_extent(payload, timestamp, streams + fobj_.has_total_in_percent);
+            return;
+        }
         pct_runs_.push_back(data_part(payload, timestamp, streams + fobj_.has_total_in_percent));
         pct_runs_.back().type = SUM_PERCENT;
         return;
@@ -295,7 +305,9 @@ void Loader::dispatch(int kind, int timestamp, std::string_view payload, std::ui
         return;
     }
     case SUM_PERIPH:
-        if (fobj_.number_periph != 0) {
+        if (fobj_.number_periph != 0 && !keep_records_)
+            data_extent(payload, timestamp, fobj_.number_periph);
+        else if (fobj_.number_periph != 0) {
             periph_runs_.push_back(data_part(payload, timestamp, fobj_.number_periph));
             periph_runs_.back().type = SUM_PERIPH;
         }
@@ -306,7 +318,8 @@ void Loader::dispatch(int kind, int timestamp, std::string_view payload, std::ui
             trace("zscore kind " + std::to_string(parts.kind) + " values " +
                   std::to_string(parts.run->width));
             parts.run->type = SUM_ZSCORE;
-            fobj_.zscore.push_back(std::move(*parts.run));
+            if (keep_records_)
+                fobj_.zscore.push_back(std::move(*parts.run));
             fobj_.zscore_kind = parts.kind;
         }
         return;
@@ -352,10 +365,14 @@ void Loader::accept_period(Per per) {
 }
 
 std::optional<Failure> Loader::finish() {
-    if (data_runs_.empty())
+    if (data_runs_.empty() && data_extents_.empty())
         return Failure{SumFailure::no_data, "data length = 0"};
-    fobj_.seg = combine_possible_segments(data_runs_);
-    if (fobj_.seg[0].records() < static_cast<std::size_t>(MIN_SECONDS))
+    std::size_t seconds = merged_records(data_extents_);
+    if (keep_records_) {
+        fobj_.seg = combine_possible_segments(data_runs_);
+        seconds = fobj_.seg[0].records();
+    }
+    if (seconds < static_cast<std::size_t>(MIN_SECONDS))
         return Failure{SumFailure::too_short, "*****data length below 3", false};
     if (!pct_runs_.empty())
         fobj_.pct = combine_possible_segments(pct_runs_);
@@ -365,29 +382,38 @@ std::optional<Failure> Loader::finish() {
         fobj_.periph = combine_possible_segments(periph_runs_);
     fobj_.events = collapse_events(events_);
     fobj_.number_periods = static_cast<int>(fobj_.per.size());
-    fobj_.number_seconds = static_cast<int>(fobj_.seg[0].records());
+    fobj_.number_seconds = static_cast<int>(seconds);
     if (!ctx_.allsitelist.empty())
         fobj_.sitelist.assign(ctx_.allsitelist.begin(), ctx_.allsitelist.end());
     return std::nullopt;
+}
+
+SumLoad load(std::istream& in, bool details, bool keep_records, int prt,
+             const std::string& filename, std::uint64_t baseposition) {
+    // With the repaired sizes most files walk cleanly, and then those sizes are the ones the look
+    // ahead would choose: it is needed only when that walk did not end cleanly, in a second pass.
+    // With a print level one pass looks ahead, so that nothing is printed twice.
+    if (prt != 0)
+        return Loader(in, details, keep_records, prt, filename, baseposition, true).run();
+    const std::streampos start = in.tellg();
+    Loader repaired(in, details, keep_records, prt, filename, baseposition, false);
+    SumLoad loaded = repaired.run();
+    if (!repaired.sizes_need_checking())
+        return loaded;
+    in.clear();
+    in.seekg(start);
+    return Loader(in, details, keep_records, prt, filename, baseposition, true).run();
 }
 
 } // namespace
 
 SumLoad load_sum_file(std::istream& in, bool details, int prt, const std::string& filename,
                       std::uint64_t baseposition) {
-    // With the repaired sizes most files walk cleanly, and then those sizes are the ones the look
-    // ahead would choose: it is needed only when that walk did not end cleanly, in a second pass.
-    // With a print level one pass looks ahead, so that nothing is printed twice.
-    if (prt != 0)
-        return Loader(in, details, prt, filename, baseposition, true).run();
-    const std::streampos start = in.tellg();
-    Loader repaired(in, details, prt, filename, baseposition, false);
-    SumLoad loaded = repaired.run();
-    if (!repaired.sizes_need_checking())
-        return loaded;
-    in.clear();
-    in.seekg(start);
-    return Loader(in, details, prt, filename, baseposition, true).run();
+    return load(in, details, true, prt, filename, baseposition);
+}
+
+SumLoad load_sum_outline(std::istream& in, const std::string& filename) {
+    return load(in, false, false, 0, filename, 0);
 }
 
 std::optional<SumFile> get_sum_file_fd(std::istream& in, bool details, int prt,

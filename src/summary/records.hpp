@@ -86,6 +86,13 @@ struct DataSeg {
     }
 };
 
+// The seconds a run of per-second records covers and how many records it holds, without them.
+struct RunExtent {
+    int start = 0;
+    int end = 0;
+    std::size_t records = 0;
+};
+
 // One control record carried by a misc block.
 struct MiscRecord {
     int action = 0;

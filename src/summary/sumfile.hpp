@@ -67,6 +67,13 @@ struct SumLoad {
 SumLoad load_sum_file(std::istream& in, bool details = true, int prt = 0,
                       const std::string& filename = "", std::uint64_t baseposition = 0);
 
+// load_sum_file(in, false, 0, filename) without the per-second records: the same files load,
+// with the same header, periods, events and `number_seconds`, and the same files fail, with the
+// same reason and message; but `seg`, `pct`, `avg`, `periph` and `zscore` stay empty, so that
+// the memory a load takes does not grow with the session's length. For callers that need the
+// periods and thresholds alone.
+SumLoad load_sum_outline(std::istream& in, const std::string& filename = "");
+
 // load_sum_file() of an open stream, the session alone.
 std::optional<SumFile> get_sum_file_fd(std::istream& in, bool details = true, int prt = 0,
                                        const std::string& filename = "",
@@ -82,6 +89,9 @@ std::optional<SumFile> get_sum_file(const std::string& filename, bool details = 
 // run without records adds nothing. The merged run keeps the first run's start and type and is
 // returned as a list of one.
 std::vector<DataSeg> combine_possible_segments(const std::vector<DataSeg>& runs);
+
+// The number of records combine_possible_segments() gives for runs of these extents.
+std::size_t merged_records(const std::vector<RunExtent>& runs);
 
 // -1, 0 or 1 as a's start is before, at or after b's.
 int evtime_sort(const EventSeg& a, const EventSeg& b);

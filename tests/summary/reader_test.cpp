@@ -1,11 +1,14 @@
 #include "summary/sumfile.hpp"
 
 #include "capture.hpp"
+#include "summary_reference.hpp"
 #include "synth/sumbuilder.hpp"
 #include "tempfolder.hpp"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 
 using namespace summary;
@@ -459,6 +462,54 @@ TEST(SummaryReader, FailuresGiveNoSessionAndTheirMessage) {
         EXPECT_NE(out.find(c.message + "\n"), std::string::npos) << c.name << "\n" << out;
         EXPECT_EQ(printed([&] { load(c.bytes); }), "") << c.name;
     }
+}
+
+TEST(SummaryReader, OutlineLoadsAsTheWholeLoadWithoutItsRecords) {
+    auto percent = [](int count, int values) {
+        return synth::sum::data_payload(synth::sum::Records(static_cast<std::size_t>(count),
+                                                            std::vector<std::int16_t>(values, 7)));
+    };
+    SumBuilder gaps(header(116));
+    gaps.add(SUM_DATA, 0, records(0, 100))
+        .add(SUM_DATA, 9, "")
+        .add(SUM_DATA, 110, records(110, 90))
+        .add(SUM_DATA, 150, records(150, 20))
+        .add(SUM_PERCENT, 0, percent(50, 3))
+        .add(SUM_THRESH, 4, synth::sum::thresh_payload({2500, 3000}));
+    SumBuilder two(header(114));
+    two.add(SUM_DATA, 0, records(0, 1)).add(SUM_DATA, 5, "").add(SUM_DATA, 1, records(1, 1));
+    SumBuilder three = two;
+    three.add(SUM_DATA, 2, records(2, 1));
+    SumBuilder bad_percent(header(114));
+    bad_percent.add(SUM_DATA, 0, records(0, 10)).add(SUM_PERCENT, 0, "abc");
+    synth::sum::SessionSpec plan;
+    plan.seconds = 700;
+    plan.periods = {{5, 20}, {30, 20}};
+    std::vector<std::string> inputs = {gaps.bytes(),
+                                       two.bytes(),
+                                       three.bytes(),
+                                       bad_percent.bytes(),
+                                       synth::sum::session(plan),
+                                       synth::sum::session({}),
+                                       SumBuilder(header(114)).bytes()};
+    for (const auto& entry : std::filesystem::directory_iterator(SUMMARY_CORPUS)) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        inputs.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    int sessions = 0, failures = 0;
+    for (const std::string& bytes : inputs) {
+        const SumLoad whole = load(bytes, false);
+        std::istringstream in(bytes);
+        const SumLoad outline = load_sum_outline(in, "x.SUM");
+        EXPECT_TRUE(reference::same_outline(whole, outline)) << whole.error << outline.error;
+        (whole.session ? sessions : failures) += 1;
+    }
+    EXPECT_GT(sessions, 3);
+    EXPECT_GT(failures, 2);
+    std::istringstream in(gaps.bytes());
+    const auto outline = load_sum_outline(in).session;
+    ASSERT_TRUE(outline);
+    EXPECT_EQ(outline->number_seconds, 220);
 }
 
 TEST(SummaryReader, HeaderFailuresTellTheirReason) {

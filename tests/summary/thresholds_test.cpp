@@ -1,7 +1,7 @@
 // The threshold changes read from the events against the same changes read from a built timeline.
 #include "summary/sumcalc.hpp"
 #include "summary/sumfile.hpp"
-#include "threshold_reference.hpp"
+#include "summary_reference.hpp"
 
 #include "synth/sumbuilder.hpp"
 
