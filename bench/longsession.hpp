@@ -15,10 +15,32 @@ namespace bench {
 
 constexpr int SECONDS = 90 * 60;
 
+// How the periods of a written session lie.
+enum class Periods {
+    five_minutes, // 300 seconds every 320 from second 10, as a clinic's sessions run
+    // 60 seconds every 64 from second 2, or one period of all but the first and last 2 seconds
+    // when none fits: the same share of every session is averaged, whatever its length (up to
+    // the 5398th second, the last a period can reach)
+    tiled,
+};
+
+inline std::vector<std::pair<int, int>> periods_of(int seconds, Periods layout) {
+    const bool tiled = layout == Periods::tiled;
+    const int first = tiled ? 2 : 10, length = tiled ? 60 : 300, step = tiled ? 64 : 320,
+              tail = tiled ? 2 : 20;
+    std::vector<std::pair<int, int>> periods;
+    for (int start = first; start + length < seconds - tail; start += step)
+        periods.emplace_back(start, length);
+    if (tiled && periods.empty() && seconds > 2 * first)
+        periods.emplace_back(first, seconds - 2 * first);
+    return periods;
+}
+
 // Writes <folder>/<name>.RAW and <folder>/<name>.SUM, `seconds` long; returns the raw file's
 // path.
 inline std::filesystem::path write_session(const std::filesystem::path& folder,
-                                           const std::string& name, int seconds) {
+                                           const std::string& name, int seconds,
+                                           Periods layout = Periods::five_minutes) {
     const std::size_t frames = static_cast<std::size_t>(seconds) * 256;
     synth::RawContent raw;
     raw.streams.assign(4, std::vector<std::int16_t>(frames));
@@ -32,9 +54,7 @@ inline std::filesystem::path write_session(const std::filesystem::path& folder,
     }
     synth::sum::SessionSpec plan;
     plan.seconds = seconds;
-    plan.periods.clear();
-    for (int start = 10; start + 300 < seconds - 20; start += 320)
-        plan.periods.emplace_back(start, 300);
+    plan.periods = periods_of(seconds, layout);
     const auto path = folder / (name + ".RAW");
     std::ofstream(path, std::ios::binary) << synth::build_raw(raw).bytes;
     std::ofstream(folder / (name + ".SUM"), std::ios::binary) << synth::sum::session(plan);

@@ -8,7 +8,13 @@
 #   listing     a client with 1,000 sessions                 vs  opening every file for 292 bytes
 #   scan        10,000 client folders                        vs  reading the same folders plainly
 # from the in-process benchmarks (median of ROUNDS repetitions), and the peak memory of the
-# report (/usr/bin/time -v). Usage: bench/whole_process.sh [BUILD_DIR] (default build/release).
+# report (/usr/bin/time -v). Then
+#   lengths     `report` of one session of 1, 10, 30, 90 and 180 minutes whose periods cover the
+#               same share of each (up to the 5398th second, the last a period can reach): the
+#               median time and peak memory of each, and how far each lies from the straight line
+#               through the 10- and 180-minute times, and through the 10- and 90-minute times
+#   sessions/s  `report` of 1,000 ten-minute sessions at -j 1 and at -j 2, paired
+# Usage: bench/whole_process.sh [BUILD_DIR] (default build/release).
 set -euo pipefail
 build=${1:-build/release}
 rounds=${ROUNDS:-15}
@@ -44,3 +50,53 @@ in_process listing listing_bench 'ReadHeadersOnly|ListClient/exclude_sum:0' Read
 in_process scan clients_bench 'Scan' BM_ScanFloorReadRecordsAndSubfolders BM_ScanClientFolders
 peak=$(/usr/bin/time -v "$avg" report "$raw" 2>&1 >/dev/null | awk -F': ' '/Maximum resident/ { print $2 }')
 echo "report of the 90-minute session: peak resident memory $((peak / 1024)) MiB ($peak KiB)"
+
+# median_seconds COMMAND...: the median time of ROUNDS runs.
+median_seconds() {
+    "$@" >/dev/null 2>&1 || true
+    for _ in $(seq "$rounds"); do seconds "$@"; done | median
+}
+
+# peak_kib COMMAND...: the peak resident memory of one run.
+peak_kib() { /usr/bin/time -v "$@" 2>&1 >/dev/null | awk -F': ' '/Maximum resident/ { print $2 }'; }
+
+echo "report per session length, median of $rounds rounds:"
+declare -A cost
+for minutes in 1 10 30 90 180; do
+    session=$("$build/bench/write_sessions" "$dir/len$minutes" 1 "$minutes" tiled)
+    cost[$minutes]=$(median_seconds "$avg" report "$session")
+    printf '%-9s %4d minutes %27s %8.2f ms   peak memory %6d KiB\n' lengths "$minutes" "" \
+        "$(echo "${cost[$minutes]} * 1000" | bc -l)" "$(peak_kib "$avg" report "$session")"
+done
+# off_line FROM TO: each length's distance from the line through the FROM- and TO-minute costs.
+off_line() {
+    local from=$1 to=$2 line=""
+    for minutes in 1 10 30 90 180; do
+        local expected
+        expected=$(echo "${cost[$from]} + (${cost[$to]} - ${cost[$from]}) * ($minutes - $from) / ($to - $from)" | bc -l)
+        line+=$(printf ' %d: %+.1f%%' "$minutes" "$(echo "(${cost[$minutes]} / $expected - 1) * 100" | bc -l)")
+    done
+    echo "lengths   off the line through $from and $to minutes:$line"
+}
+off_line 10 180
+off_line 10 90
+
+rm -rf "$dir"/len*
+mapfile -t many < <("$build/bench/write_sessions" "$dir/many" 1000 10)
+"$avg" report -j 2 "${many[@]}" >/dev/null # warm the cache
+ones="" twos="" ratios=""
+for round in $(seq "$rounds"); do
+    if ((round % 2)); then
+        one=$(seconds "$avg" report -j 1 "${many[@]}")
+        two=$(seconds "$avg" report -j 2 "${many[@]}")
+    else
+        two=$(seconds "$avg" report -j 2 "${many[@]}")
+        one=$(seconds "$avg" report -j 1 "${many[@]}")
+    fi
+    ones+="$one"$'\n'
+    twos+="$two"$'\n'
+    ratios+=$(echo "$one / $two" | bc -l)$'\n'
+done
+printf 'sessions  1,000 ten-minute sessions: -j 1 %.0f sessions/s, -j 2 %.0f sessions/s, ratio %.2f\n' \
+    "$(echo "1000 / $(echo -n "$ones" | median)" | bc -l)" \
+    "$(echo "1000 / $(echo -n "$twos" | median)" | bc -l)" "$(echo -n "$ratios" | median)"
