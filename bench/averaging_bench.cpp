@@ -1,4 +1,5 @@
-// Averaging one 90-minute session against the floor of reading the same two files' bytes.
+// Averaging one 90-minute session against the floor of reading the same two files' bytes, and
+// the time per frame averaged.
 #include "averaging/averaging.hpp"
 #include "longsession.hpp"
 
@@ -42,12 +43,20 @@ void ReadBothFilesAlone(benchmark::State& state) {
 }
 BENCHMARK(ReadBothFilesAlone)->Unit(benchmark::kMillisecond);
 
+// The whole averaging of the session, and per frame averaged: the counter "frame" is the time
+// one frame costs.
 void AverageFile(benchmark::State& state) {
     const LongSession& s = session();
+    int frames = 0;
     for (auto _ : state) {
         auto report = averaging::do_data(s.raw.string(), 0);
         benchmark::DoNotOptimize(report.lines.data());
+        frames = 0;
+        for (const averaging::PeriodFigures& p : report.periods)
+            frames += p.samp;
     }
+    state.counters["frame"] = benchmark::Counter(
+        frames, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(AverageFile)->Unit(benchmark::kMillisecond);
 
