@@ -166,8 +166,10 @@ std::string sentence(const Progress& progress) {
                        " the theta/beta ratio " + change_text(*progress.slope) + ", from " +
                        two_decimals(*progress.first_mean) + " in the first " +
                        compared_text(progress.compared) + " to " +
-                       two_decimals(*progress.last_mean) + " in the last" +
-                       (progress.compared > 1 ? " " + count_word(progress.compared) : "");
+                       two_decimals(*progress.last_mean) + " in the last";
+    // Appended, not summed: GCC 12 misjudges `" " + std::string` here as an overlapping copy.
+    if (progress.compared > 1)
+        text.append(" ").append(count_word(progress.compared));
     if (progress.change_percent)
         text += " (" + printed("%+.0f", *progress.change_percent) + "%)";
     return text + ".";
