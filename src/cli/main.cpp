@@ -42,5 +42,6 @@ int run(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     platform::fail_writes_past_size_limit();
+    platform::keep_freed_memory();
     return cli::with_checked_output(run, argc, argv);
 }

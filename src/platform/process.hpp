@@ -9,6 +9,12 @@ namespace platform {
 // ending the process at once, so that the writer can remove its temporary file and say why.
 void fail_writes_past_size_limit();
 
+// Memory freed by the program stays with the process, up to 1 MiB, instead of going back to the
+// system at once: a batch frees the same buffers after every file and takes them again for the
+// next, and each return to the system costs page faults the next time (on several threads at
+// once, contended ones). Where the C library offers no such setting, nothing changes.
+void keep_freed_memory();
+
 // Closes the process's standard output, whose stream is flushed already: a file server may tell
 // of a failed write only then. Nothing may be written to standard output afterwards.
 Result close_standard_output();

@@ -9,6 +9,8 @@
 int main(int argc, char** argv) {
     // A record rewrite stopped by the file-size limit removes its temporary file and says why.
     platform::fail_writes_past_size_limit();
+    // The batch run's buffers are taken again for each file.
+    platform::keep_freed_memory();
     QApplication application(argc, argv);
     // Diagnostics of every part of the program go to the debug window from here on.
     gui::Take_all();
