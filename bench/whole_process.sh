@@ -11,8 +11,9 @@
 # report (/usr/bin/time -v). Then
 #   lengths     `report` of one session of 1, 10, 30, 90 and 180 minutes whose periods cover the
 #               same share of each (up to the 5398th second, the last a period can reach): the
-#               median time and peak memory of each, and how far each lies from the straight line
-#               through the 10- and 180-minute times, and through the 10- and 90-minute times
+#               median time (3 x ROUNDS rounds, the lengths taking turns) and peak memory of
+#               each, and how far each lies from the straight line through the 10- and
+#               180-minute times, and through the 10- and 90-minute times
 #   sessions/s  `report` of 1,000 ten-minute sessions at -j 1 and at -j 2, paired
 # Usage: bench/whole_process.sh [BUILD_DIR] (default build/release).
 set -euo pipefail
@@ -51,22 +52,27 @@ in_process scan clients_bench 'Scan' BM_ScanFloorReadRecordsAndSubfolders BM_Sca
 peak=$(/usr/bin/time -v "$avg" report "$raw" 2>&1 >/dev/null | awk -F': ' '/Maximum resident/ { print $2 }')
 echo "report of the 90-minute session: peak resident memory $((peak / 1024)) MiB ($peak KiB)"
 
-# median_seconds COMMAND...: the median time of ROUNDS runs.
-median_seconds() {
-    "$@" >/dev/null 2>&1 || true
-    for _ in $(seq "$rounds"); do seconds "$@"; done | median
-}
-
 # peak_kib COMMAND...: the peak resident memory of one run.
 peak_kib() { /usr/bin/time -v "$@" 2>&1 >/dev/null | awk -F': ' '/Maximum resident/ { print $2 }'; }
 
-echo "report per session length, median of $rounds rounds:"
-declare -A cost
+# The lengths take turns, round by round, so that a slow spell of the machine falls on all of
+# them alike; three times the rounds, as their differences are small against a process start.
+length_rounds=$((3 * rounds))
+echo "report per session length, median of $length_rounds rounds:"
+declare -A session times cost
 for minutes in 1 10 30 90 180; do
-    session=$("$build/bench/write_sessions" "$dir/len$minutes" 1 "$minutes" tiled)
-    cost[$minutes]=$(median_seconds "$avg" report "$session")
+    session[$minutes]=$("$build/bench/write_sessions" "$dir/len$minutes" 1 "$minutes" tiled)
+    "$avg" report "${session[$minutes]}" >/dev/null # warm the cache
+done
+for _ in $(seq "$length_rounds"); do
+    for minutes in 1 10 30 90 180; do
+        times[$minutes]+="$(seconds "$avg" report "${session[$minutes]}")"$'\n'
+    done
+done
+for minutes in 1 10 30 90 180; do
+    cost[$minutes]=$(echo -n "${times[$minutes]}" | median)
     printf '%-9s %4d minutes %27s %8.2f ms   peak memory %6d KiB\n' lengths "$minutes" "" \
-        "$(echo "${cost[$minutes]} * 1000" | bc -l)" "$(peak_kib "$avg" report "$session")"
+        "$(echo "${cost[$minutes]} * 1000" | bc -l)" "$(peak_kib "$avg" report "${session[$minutes]}")"
 done
 # off_line FROM TO: each length's distance from the line through the FROM- and TO-minute costs.
 off_line() {
