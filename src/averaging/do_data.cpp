@@ -182,7 +182,8 @@ PeriodFigures average_frames(Streams& s, std::size_t first, std::size_t end,
         add_frames(theta, beta, raw, count, limit, a);
         f += count;
     }
-    p.samp = static_cast<int>(end - first);
+    // A period that ends before it starts (a length of 0 seconds) has no frames.
+    p.samp = end > first ? static_cast<int>(end - first) : 0;
     p.tcnt = a.tcnt;
     p.bcnt = a.bcnt;
     p.admitted = a.admitted;

@@ -75,6 +75,18 @@ TEST(Averaging, PeriodCoversItsSecondsAndTheFirstFrameOfItsEnd) {
                      "TotalB=  4.0 TotalTBR= 4.00 (tcnt=513,bcnt=513,samp=513)"}));
 }
 
+TEST(Averaging, PeriodsOfNoSecondsAndOfOneSecond) {
+    // A period of 0 seconds ends before it starts: no frames. One of 1 second is the first frame
+    // of its start alone.
+    const Session s(Streams(40 * 256), sum_file(40, {{0, 6000}}, {{10, 0}, {20, 1}}));
+    const FileReport report = s.run();
+    ASSERT_EQ(report.lines.size(), 4u);
+    EXPECT_EQ(report.lines[2], "   1 T=   0.0  B=   0.0   TBR= 0.00    Raw=  0.0 sd= 0.0 "
+                               "TotalT=  0.0 TotalB=  0.0 TotalTBR= 0.00 (tcnt=0,bcnt=0,samp=0)");
+    EXPECT_EQ(report.lines[3], "   2 T=   8.0  B=   4.0   TBR= 4.00    Raw= 10.0 sd= 0.0 "
+                               "TotalT=  8.0 TotalB=  4.0 TotalTBR= 4.00 (tcnt=1,bcnt=1,samp=1)");
+}
+
 TEST(Averaging, ArtifactsHoldOffTheNext63Frames) {
     struct Case {
         std::vector<std::pair<std::size_t, std::int16_t>> raw; // frame in the period, value
