@@ -61,6 +61,8 @@ class Loader {
     std::optional<Failure> finish();
     void dispatch(int kind, int timestamp, std::string_view payload, std::uint64_t block_at);
     void accept_period(Per per);
+    RunExtent take_run(std::vector<DataSeg>& runs, int kind, std::string_view payload,
+                       int timestamp, int width);
     void trace(const std::string& line) const {
         if (prt_)
             std::cout << line << '\n';
@@ -81,7 +83,7 @@ class Loader {
     LoadContext ctx_;
     SumFile fobj_;
     std::vector<DataSeg> data_runs_, pct_runs_, avg_runs_, periph_runs_;
-    std::vector<RunExtent> data_extents_; // the DATA runs, when their records are not kept
+    std::vector<RunExtent> data_extents_; // the DATA runs, whether their records are kept or not
     std::vector<EventSeg> events_;        // in file order, before collapsing
 };
 
@@ -256,27 +258,17 @@ void Loader::dispatch(int kind, int timestamp, std::string_view payload, std::ui
     const int streams = fobj_.number_streams;
     switch (kind) {
     case SUM_DATA:
-        if (keep_records_)
-            data_runs_.push_back(data_part(payload, timestamp, streams));
-        else
-            data_extents_.push_back(data_extent(payload, timestamp, streams));
+        data_extents_.push_back(take_run(data_runs_, SUM_DATA, payload, timestamp, streams));
         return;
     case SUM_THRESH:
         events_.push_back(thresh_part(payload, timestamp, streams));
         return;
     case SUM_AVERAGE:
-        if (details_) {
-            avg_runs_.push_back(data_part(payload, timestamp, streams));
-            avg_runs_.back().type = SUM_AVERAGE;
-        }
+        if (details_)
+            take_run(avg_runs_, SUM_AVERAGE, payload, timestamp, streams);
         return;
     case SUM_PERCENT:
-        if (!keep_records_) {
-            data_extent(payload, timestamp, streams + fobj_.has_total_in_percent);
-            return;
-        }
-        pct_runs_.push_back(data_part(payload, timestamp, streams + fobj_.has_total_in_percent));
-        pct_runs_.back().type = SUM_PERCENT;
+        take_run(pct_runs_, SUM_PERCENT, payload, timestamp, streams + fobj_.has_total_in_percent);
         return;
     case SUM_FREQ:
         events_.push_back(freq_part(payload, timestamp, streams));
@@ -305,12 +297,8 @@ void Loader::dispatch(int kind, int timestamp, std::string_view payload, std::ui
         return;
     }
     case SUM_PERIPH:
-        if (fobj_.number_periph != 0 && !keep_records_)
-            data_extent(payload, timestamp, fobj_.number_periph);
-        else if (fobj_.number_periph != 0) {
-            periph_runs_.push_back(data_part(payload, timestamp, fobj_.number_periph));
-            periph_runs_.back().type = SUM_PERIPH;
-        }
+        if (fobj_.number_periph != 0)
+            take_run(periph_runs_, SUM_PERIPH, payload, timestamp, fobj_.number_periph);
         return;
     case SUM_ZSCORE: {
         ZscoreParts parts = zscore_part(payload, timestamp, ctx_.version);
@@ -331,6 +319,17 @@ void Loader::dispatch(int kind, int timestamp, std::string_view payload, std::ui
         trace("*****Invalid format code " + filename_ + " " + std::to_string(block_at) + " " +
               std::to_string(kind));
     }
+}
+
+// A block of per-second records of `width` values: with the records kept, decoded and added to
+// `runs` as `kind`; else only checked as decoding would check it. Either way, where it lies.
+RunExtent Loader::take_run(std::vector<DataSeg>& runs, int kind, std::string_view payload,
+                           int timestamp, int width) {
+    if (!keep_records_)
+        return data_extent(payload, timestamp, width);
+    DataSeg& run = runs.emplace_back(data_part(payload, timestamp, width));
+    run.type = kind;
+    return {run.start, run.end, run.records()};
 }
 
 void Loader::accept_period(Per per) {
@@ -365,13 +364,11 @@ void Loader::accept_period(Per per) {
 }
 
 std::optional<Failure> Loader::finish() {
-    if (data_runs_.empty() && data_extents_.empty())
+    if (data_extents_.empty())
         return Failure{SumFailure::no_data, "data length = 0"};
-    std::size_t seconds = merged_records(data_extents_);
-    if (keep_records_) {
+    const std::size_t seconds = merged_records(data_extents_);
+    if (keep_records_)
         fobj_.seg = combine_possible_segments(data_runs_);
-        seconds = fobj_.seg[0].records();
-    }
     if (seconds < static_cast<std::size_t>(MIN_SECONDS))
         return Failure{SumFailure::too_short, "*****data length below 3", false};
     if (!pct_runs_.empty())
