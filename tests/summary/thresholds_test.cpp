@@ -1,8 +1,9 @@
 // The threshold changes read from the events against the same changes read from a built timeline.
 #include "summary/sumcalc.hpp"
 #include "summary/sumfile.hpp"
-#include "summary_reference.hpp"
 
+#include "handmade.hpp"
+#include "summary_reference.hpp"
 #include "synth/sumbuilder.hpp"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include <sstream>
 
 using namespace summary;
+using testsupport::event;
 
 namespace {
 
@@ -22,41 +24,27 @@ EventSeg thresh(int start, std::vector<double> set) {
     return e;
 }
 
-EventSeg other(int kind, int start) {
-    EventSeg e(kind);
-    e.start = start;
-    return e;
-}
-
 EventSeg mark(int start, const std::string& text) {
-    EventSeg e = other(SUM_MARK, start);
+    EventSeg e = event(SUM_MARK, start);
     e.markdata = text;
     return e;
 }
 
 EventSeg period(int start, const char* name) {
-    EventSeg e = other(SUM_PERIOD, start);
+    EventSeg e = event(SUM_PERIOD, start);
     e.type_name = name;
     e.period = 0;
     return e;
 }
 
 // A session of `seconds` seconds of data with the events given, in time order as a load leaves
-// them.
+// them, and one period for the period events to refer to.
 SumFile session(int seconds, std::vector<EventSeg> events) {
-    SumFile fobj;
-    DataSeg run;
-    run.type = SUM_DATA;
-    run.width = 1;
-    run.data.assign(static_cast<std::size_t>(seconds), 0);
-    fobj.seg = {run};
-    fobj.events = std::move(events);
     Per per;
     per.start = 2;
     per.end = 6;
     per.period_number = 1;
-    fobj.per = {per};
-    return fobj;
+    return testsupport::by_hand(seconds, std::move(events), {per});
 }
 
 std::optional<SumFile> loaded(const std::string& bytes, bool details) {
@@ -84,7 +72,7 @@ TEST(ThresholdChanges, EdgeCasesOfTheTimeline) {
          session(10, {thresh(3, {}), thresh(3, a)}),
          {{3, a}}},
         {"other events in the set's second, then fillers",
-         session(12, {thresh(2, a), other(SUM_FREQ, 2), period(2, "BEGIN"), thresh(9, b)}),
+         session(12, {thresh(2, a), event(SUM_FREQ, 2), period(2, "BEGIN"), thresh(9, b)}),
          {{2, a}, {9, b}}},
         {"an empty set keeps the one in force",
          session(12, {thresh(0, a), thresh(4, {}), thresh(6, b)}),

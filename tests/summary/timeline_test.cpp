@@ -1,5 +1,7 @@
 #include "summary/sumcalc.hpp"
 
+#include "handmade.hpp"
+
 #include "synth/sumbuilder.hpp"
 
 #include <gtest/gtest.h>
@@ -8,6 +10,8 @@
 
 using namespace summary;
 using synth::sum::SumBuilder;
+using testsupport::by_hand;
+using testsupport::event;
 
 namespace {
 
@@ -39,25 +43,6 @@ std::string period(std::uint16_t delta_time) {
     p.delta_time = delta_time;
     p.streams.resize(2);
     return synth::sum::period_payload(116, p);
-}
-
-// A session with `seconds` seconds of data whose events are given in timeline order as they are.
-SumFile by_hand(int seconds, std::vector<EventSeg> events, std::vector<Per> periods = {}) {
-    SumFile fobj;
-    DataSeg run;
-    run.type = SUM_DATA;
-    run.width = 1;
-    run.data.assign(static_cast<std::size_t>(seconds), 0);
-    fobj.seg = {run};
-    fobj.events = std::move(events);
-    fobj.per = std::move(periods);
-    return fobj;
-}
-
-EventSeg event(int kind, int start) {
-    EventSeg e(kind);
-    e.start = start;
-    return e;
 }
 
 std::vector<std::string> accepted_marks(const Timeline& timeline) {
