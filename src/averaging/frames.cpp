@@ -28,10 +28,11 @@ bool regular_file(const std::filesystem::path& path) {
     return std::filesystem::is_regular_file(path, error);
 }
 
-CheckedSession failed(DataStatus status, std::string message) {
+CheckedSession failed(DataStatus status, std::string message, std::string sumpath = {}) {
     CheckedSession session;
     session.status = status;
     session.message = std::move(message);
+    session.sumpath = std::move(sumpath);
     return session;
 }
 
@@ -87,11 +88,12 @@ CheckedSession check_session(const std::string& path) {
     if (sumpath)
         sumfile.emplace(*sumpath);
     if (!sumfile || !sumfile->is_open())
-        return failed(DataStatus::no_sum, "****no SUM file : " + sumname);
+        return failed(DataStatus::no_sum, "****no SUM file : " + sumname, sumname);
     // Periods and thresholds are all the averaging needs of the summary.
     auto sum = summary::load_sum_outline(*sumfile, sumpath->string()).session;
     if (!sum)
-        return failed(DataStatus::bad_sum, "****bad SUM file : " + sumpath->string());
+        return failed(DataStatus::bad_sum, "****bad SUM file : " + sumpath->string(),
+                      sumpath->string());
 
     CheckedSession session;
     session.raw = std::move(raw);
