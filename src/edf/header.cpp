@@ -1,5 +1,7 @@
 #include "edf/header.hpp"
 
+#include "platform/text.hpp"
+
 #include <algorithm>
 #include <cstdio>
 
@@ -11,11 +13,11 @@ constexpr std::size_t IDENTIFICATION = 80; // the patient and the recording fiel
 
 bool printable(char c) { return c >= 32 && c <= 126; }
 
-// A subfield of the patient or recording field: printable ASCII without blanks, "X" when
-// empty (EDF+'s word for unknown).
+// A subfield of the patient or recording field: printable ASCII, the blanks around it dropped
+// and those within made "_"; "X" when empty (EDF+'s word for unknown).
 std::string subfield(std::string_view text) {
     std::string out;
-    for (const char c : text)
+    for (const char c : platform::strip(text))
         out += printable(c) && c != ' ' ? c : '_';
     return out.empty() ? "X" : out;
 }
