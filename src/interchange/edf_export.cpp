@@ -22,8 +22,8 @@ constexpr std::uint32_t FRAMES = averaging::FRAMES_PER_SECOND;
 constexpr std::uint32_t SECONDS_PER_DAY = 86400;
 constexpr std::size_t SITES = 16;
 // The date EDF+ gives a de-identified recording.
-constexpr std::chrono::year_month_day ANONYMOUS_START{std::chrono::year{1985},
-                                                      std::chrono::January, std::chrono::day{1}};
+constexpr std::chrono::year_month_day ANONYMOUS_START{std::chrono::year{1985}, std::chrono::January,
+                                                      std::chrono::day{1}};
 
 EdfExport unusable(std::string reason) {
     EdfExport result;
@@ -444,7 +444,7 @@ EdfExport export_edf(const std::string& rawpath, const EdfTargets& targets,
     while (averaging::drop_cut_streams(streams))
         periods = averaging::period_frames(streams, sum, list, options.forced);
     if (averaging::common_frames(streams) == 0)
-        return unusable("has amplitude streams without frames");
+        return unusable("has no amplitude streams with frames");
 
     const rawfile::RawCb cb = rawfile::rawcb(raw.in());
     if (cb.outcome != rawfile::RawCbOutcome::ok)

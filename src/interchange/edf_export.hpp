@@ -47,7 +47,7 @@ struct EdfExport {
     EdfOutcome outcome = EdfOutcome::written;
     std::string reason;
     std::vector<EdfFile> files;
-    std::array<int, 5> marks{}; // written marks by kind, in MarkKind's order
+    std::array<int, 5> marks{};        // written marks by kind, in MarkKind's order
     std::vector<std::string> warnings; // what was written in spite of damage, in words
 };
 

@@ -124,10 +124,10 @@ std::vector<Mark> period_marks(const std::vector<averaging::PeriodFrames>& perio
     std::vector<Mark> marks;
     for (const averaging::PeriodFrames& p : periods) {
         // A period that ends before it starts averages no frame.
-        const std::uint64_t frames = p.frames.end > p.frames.first ? p.frames.end - p.frames.first
-                                                                   : 0;
-        marks.push_back(
-            {MarkKind::period, p.frames.first, frames, "Period " + std::to_string(p.period_number)});
+        const std::uint64_t frames =
+            p.frames.end > p.frames.first ? p.frames.end - p.frames.first : 0;
+        marks.push_back({MarkKind::period, p.frames.first, frames,
+                         "Period " + std::to_string(p.period_number)});
         for (const averaging::FrameRun& run : p.left_out)
             marks.push_back({MarkKind::artifact, run.first, run.end - run.first, "Artifact"});
     }

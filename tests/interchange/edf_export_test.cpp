@@ -8,6 +8,7 @@
 #include "longsession.hpp"
 #include "platform/bytes.hpp"
 #include "rawfile/streams.hpp"
+#include "run_program.hpp"
 #include "synth/rawbuilder.hpp"
 #include "synth/sumbuilder.hpp"
 #include "tempfolder.hpp"
@@ -59,8 +60,8 @@ synth::RawContent two_channels() {
 
 // Its summary: threshold 60 uV from second 0, period 1 over seconds 2 to 5 and period 2 from
 // second 8 for six seconds, past the end of the data.
-std::string summary(int seconds = SECONDS,
-                    std::vector<std::pair<int, int>> periods = {{2, 4}, {8, 6}}) {
+std::string session_summary(int seconds = SECONDS,
+                            std::vector<std::pair<int, int>> periods = {{2, 4}, {8, 6}}) {
     synth::sum::SessionSpec plan;
     plan.seconds = seconds;
     plan.periods = std::move(periods);
@@ -90,6 +91,12 @@ std::map<std::string, EdflibAnnotation> by_text(const std::vector<EdflibAnnotati
     for (const EdflibAnnotation& a : all)
         out.emplace(a.text, a);
     return out;
+}
+
+std::string trimmed(std::string text) {
+    while (!text.empty() && text.back() == ' ')
+        text.pop_back();
+    return text;
 }
 
 // The stored samples of a channel as the readers give them, in digital steps.
@@ -151,7 +158,7 @@ void expect_in_their_records(const std::string& file, double record_seconds) {
 // the threshold and where each channel's data ends.
 TEST(EdfExport, ChannelsAtTheirRatesWithTheSessionsMarks) {
     TempFolder folder;
-    const Written w = write_recording(folder, two_channels(), summary());
+    const Written w = write_recording(folder, two_channels(), session_summary());
     const std::string before = *testsupport::read_file(w.raw);
     const auto done = export_to(w);
     ASSERT_EQ(done.outcome, EdfOutcome::written) << done.reason;
@@ -163,14 +170,14 @@ TEST(EdfExport, ChannelsAtTheirRatesWithTheSessionsMarks) {
     EXPECT_EQ(eeg.record_duration, 3.0);
     EXPECT_EQ(eeg.records, 4);
     ASSERT_EQ(eeg.signals.size(), 2u);
-    EXPECT_EQ(eeg.signals[0].label, "EEG C3-A1");
-    EXPECT_EQ(eeg.signals[1].label, "EEG ch2");
-    EXPECT_EQ(eeg.signals[0].dimension, "uV");
+    EXPECT_EQ(trimmed(eeg.signals[0].label), "EEG C3-A1");
+    EXPECT_EQ(trimmed(eeg.signals[1].label), "EEG ch2");
+    EXPECT_EQ(trimmed(eeg.signals[0].dimension), "uV");
     EXPECT_EQ(eeg.signals[0].samples_per_record, 768);
     EXPECT_EQ(eeg.signals[1].samples_per_record, 256);
     EXPECT_EQ(eeg.patient_code, "CL0001");
-    EXPECT_EQ(eeg.patient_name, "Test_Client");
-    EXPECT_EQ(eeg.birthdate, "01-JAN-1981");
+    EXPECT_EQ(eeg.patient_name, "Test Client"); // EDFlib gives the subfield's "_" as blanks
+    EXPECT_EQ(eeg.birthdate, "01 jan 1981");
     EXPECT_EQ(eeg.start_year, 2014);
     EXPECT_EQ(eeg.start_hour, 12);
     expect_signal(w.eeg, 0, stored_samples(w.raw, 0), 4 * 768, 0.1);
@@ -188,14 +195,15 @@ TEST(EdfExport, ChannelsAtTheirRatesWithTheSessionsMarks) {
     EXPECT_EQ(marks.at("Threshold 60 uV").onset, 0.0);
     EXPECT_EQ(marks.at("EEG data end EEG C3-A1").onset, 10.0);
     EXPECT_EQ(marks.at("EEG data end EEG C3-A1").duration, 2.0);
-    EXPECT_EQ(marks.at("EEG data end EEG ch2").onset, 853 * 3 / 256.0);
+    // EDFlib keeps onsets in steps of 100 ns.
+    EXPECT_NEAR(marks.at("EEG data end EEG ch2").onset, 853 * 3 / 256.0, 1e-7);
 
     const auto amplitudes = edflib_read(w.amplitudes);
     ASSERT_EQ(amplitudes.error, "") << w.amplitudes;
     EXPECT_EQ(amplitudes.record_duration, 1.0);
     EXPECT_EQ(amplitudes.records, SECONDS);
     ASSERT_EQ(amplitudes.signals.size(), 3u);
-    EXPECT_EQ(amplitudes.signals[1].label, "Theta amplitude");
+    EXPECT_EQ(trimmed(amplitudes.signals[1].label), "Theta amplitude");
     for (int s = 0; s < 3; ++s)
         expect_signal(w.amplitudes, s, stored_stream(w.raw, s == 0 ? 0 : s + 1), FRAMES, 0.01);
     EXPECT_EQ(by_text(amplitudes.annotations).count("Artifact"), 1u);
@@ -205,7 +213,7 @@ TEST(EdfExport, ChannelsAtTheirRatesWithTheSessionsMarks) {
 // A forced threshold finds the artifacts against itself: 100 uV leaves the 90 uV burst in.
 TEST(EdfExport, AForcedThresholdIsTheOneTheArtifactsAreFoundWith) {
     TempFolder folder;
-    const Written w = write_recording(folder, two_channels(), summary());
+    const Written w = write_recording(folder, two_channels(), session_summary());
     const auto done = export_to(w, {100, false});
     ASSERT_EQ(done.outcome, EdfOutcome::written) << done.reason;
     const auto marks = by_text(edflib_read(w.amplitudes).annotations);
@@ -233,13 +241,13 @@ synth::RawContent every_record_kind() {
 
 TEST(EdfExport, ControlRecordsByNameAndTextMarksInUtf8) {
     TempFolder folder;
-    const Written w = write_recording(folder, every_record_kind(), summary());
+    const Written w = write_recording(folder, every_record_kind(), session_summary());
     const auto done = export_to(w);
     ASSERT_EQ(done.outcome, EdfOutcome::written) << done.reason;
     EXPECT_EQ(done.marks[static_cast<std::size_t>(interchange::MarkKind::event)], 8);
     const auto eeg = edflib_read(w.eeg);
     ASSERT_EQ(eeg.error, "");
-    EXPECT_EQ(eeg.patient_name, "Zo__M_ller");
+    EXPECT_EQ(eeg.patient_name, "Zo  M ller");
     const auto marks = by_text(eeg.annotations);
     for (const char* text :
          {"Feedback start", "Key Alt+F11", "Stream 0 threshold set to 62.5",
@@ -258,16 +266,17 @@ TEST(EdfExport, DeidentifiedFilesHoldNoneOfTheClientsIdentity) {
     raw.clientcode = "CODE4711";
     raw.clientname = "Dana Secretname";
     raw.datecode = 700000; // 1917: outside EDF's years, which a de-identified file never is
-    const Written w = write_recording(folder, raw, summary());
+    const Written w = write_recording(folder, raw, session_summary());
     EXPECT_EQ(export_to(w).outcome, EdfOutcome::unusable);
     const auto done = export_to(w, {0, true});
     ASSERT_EQ(done.outcome, EdfOutcome::written) << done.reason;
     for (const std::string& file : {w.eeg, w.amplitudes}) {
         const auto read = edflib_read(file);
         ASSERT_EQ(read.error, "") << file;
-        EXPECT_EQ(read.patient_code, "X");
+        // EDFlib gives the code and birth date of "X", EDF+'s unknown, as empty.
+        EXPECT_EQ(read.patient_code, "");
         EXPECT_EQ(read.patient_name, "X");
-        EXPECT_EQ(read.birthdate, "X");
+        EXPECT_EQ(read.birthdate, "");
         EXPECT_EQ(read.start_year, 1985);
         EXPECT_EQ(read.start_month, 1);
         EXPECT_EQ(read.start_day, 1);
@@ -311,7 +320,7 @@ TEST(EdfExport, WhatCannotBeExportedIsToldAndLeavesNothing) {
     for (const Case& c : cases) {
         TempFolder folder;
         synth::RawContent raw = two_channels();
-        std::string sum = summary();
+        std::string sum = session_summary();
         c.change(raw, sum);
         const Written w = write_recording(folder, raw, sum);
         const auto files = testsupport::names_in(folder.path());
@@ -324,7 +333,7 @@ TEST(EdfExport, WhatCannotBeExportedIsToldAndLeavesNothing) {
 
 TEST(EdfExport, NoOtherFileIsReplacedOrLeftHalfWritten) {
     TempFolder folder;
-    const Written w = write_recording(folder, two_channels(), summary());
+    const Written w = write_recording(folder, two_channels(), session_summary());
     testsupport::write_file(w.amplitudes, "mine");
     auto done = export_to(w);
     EXPECT_EQ(done.outcome, EdfOutcome::not_written);
@@ -335,9 +344,8 @@ TEST(EdfExport, NoOtherFileIsReplacedOrLeftHalfWritten) {
 
     // A full disk: neither file, nor a temporary one.
     const auto files = testsupport::names_in(folder.path());
-    EXPECT_EQ(testsupport::on_full_disk([&] {
-                  return export_to(w).outcome == EdfOutcome::not_written ? 0 : 1;
-              }),
+    EXPECT_EQ(testsupport::on_full_disk(
+                  [&] { return export_to(w).outcome == EdfOutcome::not_written ? 0 : 1; }),
               0);
     EXPECT_EQ(testsupport::names_in(folder.path()), files);
 
@@ -367,21 +375,24 @@ TEST(EdfExport, ManyPeriodsAndThousandsOfArtifactRuns) {
     std::vector<std::pair<int, int>> periods;
     for (int p = 0; p < 130; ++p)
         periods.emplace_back(1 + 10 * p, 9);
-    const Written w = write_recording(folder, raw, summary(seconds, periods));
+    const Written w = write_recording(folder, raw, session_summary(seconds, periods));
     const auto done = export_to(w);
     ASSERT_EQ(done.outcome, EdfOutcome::written) << done.reason;
     EXPECT_EQ(done.marks[0], 128);
-    EXPECT_GT(done.marks[3], 5000);
+    EXPECT_GT(done.marks[3], 3500); // 29 or 30 in each period of 2049 frames
     const auto read = edflib_read(w.amplitudes);
     ASSERT_EQ(read.error, "");
-    int artifacts = 0;
+    int artifacts = 0, whole = 0;
     for (const EdflibAnnotation& a : read.annotations) {
         if (a.text != "Artifact")
             continue;
         ++artifacts;
-        EXPECT_EQ(a.duration, 64 / 256.0);
+        // An artifact and its hold-off, cut where a period ends.
+        EXPECT_LE(a.duration, 64 / 256.0);
+        whole += a.duration == 64 / 256.0;
     }
     EXPECT_EQ(artifacts, done.marks[3]);
+    EXPECT_GE(whole, artifacts - 2 * 128);
     expect_in_their_records(w.amplitudes, 1.0);
 }
 
@@ -409,10 +420,9 @@ TEST(EdfExport, DemoAndNinetyMinuteRecordingsReadBackWhole) {
         const auto params = rawfile::rawparams(in);
         ASSERT_TRUE(params);
         for (std::size_t c = 0; c < eeg.signals.size(); ++c)
-            expect_signal(targets.eeg, static_cast<int>(c),
-                          stored_samples(path, static_cast<int>(c)),
-                          static_cast<std::size_t>(eeg.signals[c].samples_in_file),
-                          (*params)[c + 1]);
+            expect_signal(
+                targets.eeg, static_cast<int>(c), stored_samples(path, static_cast<int>(c)),
+                static_cast<std::size_t>(eeg.signals[c].samples_in_file), (*params)[c + 1]);
         int written = 0;
         for (int count : done.marks)
             written += count;

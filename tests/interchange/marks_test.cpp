@@ -83,24 +83,23 @@ TEST(ThresholdMarks, EachChangeOfTheTestedThresholdFromTheStart) {
 // UTF-8 unless texts are left out.
 TEST(ControlMarks, RecordsByTheirActionsNames) {
     const std::vector<rawfile::ControlRecord> records{
-        record(0x4000, 0, "C3-A1"),              // site of channel 1: no mark
-        record(0xF100, 256, ""),                 // feedback start
-        record(0xF110, 512, ""),                 // pause
-        record(0xF0F2, 600, ""),                 // reward on stream 2
-        record(0x0010, 700, two_u32(0x7A, 4)),   // Alt+F11
-        record(0x0010, 710, two_u32(0x41, 0)),   // A
-        record(0x0010, 720, two_u32(0x1B, 1)),   // Esc with a modifier
-        record(0x0061, 800, f64(62.5)),          // threshold of stream 1
-        record(0xF000, 900, "Jos\xE9 blinked"),  // text mark, Latin-1
+        record(0x4000, 0, "C3-A1"),                            // site of channel 1: no mark
+        record(0xF100, 256, ""),                               // feedback start
+        record(0xF110, 512, ""),                               // pause
+        record(0xF0F2, 600, ""),                               // reward on stream 2
+        record(0x0010, 700, two_u32(0x7A, 4)),                 // Alt+F11
+        record(0x0010, 710, two_u32(0x41, 0)),                 // A
+        record(0x0010, 720, two_u32(0x1B, 1)),                 // Esc with a modifier
+        record(0x0061, 800, f64(62.5)),                        // threshold of stream 1
+        record(0xF000, 900, "Jos\xE9 blinked"),                // text mark, Latin-1
         record(0xF130, 950, std::string("late\0ignored", 12)), // user mark, cut at NUL
-        record(0xF140, 960, ""),                 // quit
-        record(0x2012, 970, ""),                 // a mode record
+        record(0xF140, 960, ""),                               // quit
+        record(0x2012, 970, ""),                               // a mode record
     };
     const std::vector<Mark> marks = interchange::control_marks(records, false);
     EXPECT_EQ(texts(marks),
-              (std::vector<std::string>{"Feedback start", "Pause", "Reward", "Key Alt+F11",
-                                        "Key A", "Key (modifiers 1) 0x1B",
-                                        "Stream 1 threshold set to 62.5",
+              (std::vector<std::string>{"Feedback start", "Pause", "Reward", "Key Alt+F11", "Key A",
+                                        "Key (modifiers 1) 0x1B", "Stream 1 threshold set to 62.5",
                                         "Mark: Jos\xC3\xA9 blinked", "User mark: late",
                                         "Event Quit", "Mode Key stream 2"}));
     EXPECT_EQ(marks[0].frame, 256u);
@@ -115,10 +114,9 @@ TEST(ControlMarks, RecordsByTheirActionsNames) {
 
 // A channel's site is the first one set, unless a later one comes in the first frames.
 TEST(ChannelSites, TheFirstSiteOfEachChannelAsTheChainSetsIt) {
-    const auto sites = interchange::channel_sites({record(0x4000, 0, "Cz"),
-                                                   record(0x4000, 1, "C3-A1"),
-                                                   record(0x4000, 500, "C4-A1"),
-                                                   record(0x400F, 10, "Fz")});
+    const auto sites =
+        interchange::channel_sites({record(0x4000, 0, "Cz"), record(0x4000, 1, "C3-A1"),
+                                    record(0x4000, 500, "C4-A1"), record(0x400F, 10, "Fz")});
     EXPECT_EQ(sites[0], "C3-A1");
     EXPECT_EQ(sites[1], "");
     EXPECT_EQ(sites[15], "Fz");
