@@ -52,8 +52,8 @@ inline std::vector<std::vector<std::int16_t>> amplitude_streams(int seconds) {
 }
 
 // Writes <folder>/<name>.SUM: a session of `seconds` seconds with periods laid as `layout` says.
-inline void write_summary(const std::filesystem::path& folder, const std::string& name,
-                          int seconds, Periods layout = Periods::five_minutes) {
+inline void write_summary(const std::filesystem::path& folder, const std::string& name, int seconds,
+                          Periods layout = Periods::five_minutes) {
     synth::sum::SessionSpec plan;
     plan.seconds = seconds;
     plan.periods = periods_of(seconds, layout);

@@ -33,7 +33,7 @@ struct CheckedSession {
     std::string message;
     std::unique_ptr<rawfile::RawFile> raw;
     std::optional<summary::SumFile> sum; // periods and thresholds only (the outline load)
-    std::string sumpath; // the summary file read, or looked for when there is none
+    std::string sumpath;                 // the summary file read, or looked for when there is none
 };
 CheckedSession check_session(const std::string& path);
 
