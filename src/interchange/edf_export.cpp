@@ -100,8 +100,13 @@ class ChannelReader {
 
     void take(std::size_t count, std::int16_t* into) {
         std::size_t i = 0;
-        while (i < count && (left_ >= 2 || next_block())) {
-            const std::string_view piece = window_at(std::min<std::size_t>(left_, count - i));
+        while (i < count) {
+            if (left_ < 2) { // a block without a whole sample holds nothing to take
+                if (!next_block())
+                    break;
+                continue;
+            }
+            const std::string_view piece = window_at(count - i);
             if (piece.empty()) {
                 cut_ = true;
                 break;
