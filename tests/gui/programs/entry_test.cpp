@@ -136,9 +136,9 @@ TEST(Screenshots, TextsOptionWritesWhatEachPictureShows) {
           "line: C1001 ", "button: OK\nbutton: Cancel\n",
           "== sessions.png\ntitle: Select Sessions\nline: TBR", "\nline:     2026-09-08 ",
           "(S001.RAW)\n", "== report.png\ntitle: Averages\n",
-          "/Clients/C1001/TBR/S001.RAW  (2026-09-08)\n", "button: Save (to export folder)\n",
-          "== trend.png\ntitle: Trend chart C1001\n", "axis: Sessions in date order\n",
-          "tick: 2026-09-08\n", "legend: TBR per period\n"}) {
+          "C:\\Tamrel\\Clients/C1001/TBR/S001.RAW  (2026-09-08)\n",
+          "button: Save (to export folder)\n", "== trend.png\ntitle: Trend chart C1001\n",
+          "axis: Sessions in date order\n", "tick: 2026-09-08\n", "legend: TBR per period\n"}) {
         const std::size_t found = written->find(line, at);
         ASSERT_NE(found, std::string::npos) << "no \"" << line << "\" after byte " << at << " of\n"
                                             << *written;
