@@ -97,8 +97,9 @@ double squared_deviations(Stream& raw, std::size_t first, std::size_t end, doubl
 PeriodFigures average_frames(Streams& s, std::size_t first, std::size_t end,
                              FrameThreshold& threshold) {
     PeriodFigures p;
-    if (first < end)
-        p.threshold = threshold.at(first);
+    // A period without frames has no first frame to look a session threshold up at; a forced one
+    // is in force at every frame.
+    p.threshold = first < end ? threshold.at(first) : threshold.forced();
     Accumulators a;
     double theta[FRAMES_PER_SECOND], beta[FRAMES_PER_SECOND], raw[FRAMES_PER_SECOND];
     for (std::size_t f = first; f < end;) {

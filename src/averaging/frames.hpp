@@ -69,6 +69,8 @@ class FrameThreshold {
         }
         return value_;
     }
+    // The forced threshold, or 0 when the session's own are in force.
+    int forced() const { return forced_; }
 
   private:
     const ThreshList& list_;
