@@ -264,10 +264,19 @@ std::optional<std::string_view> writer_option_name(std::string_view line) {
     return line.substr(0, end);
 }
 
+// How a value follows its option's "=": on the same line, or, where the reader would cut or
+// change its first line there (" ;" starts a comment, two double quotes are an empty value, a "]"
+// can make the line a header), from the next line on as a continuation line. The reader drops
+// the line break in front of it, as it strips every value of its surrounding blanks.
+enum class ValueForm { same_line, next_line };
+
 // A value with line breaks goes out as continuation lines, which the reader joins back with the
 // same line breaks.
-void write_option(std::ostream& out, std::string_view name, std::string_view value) {
+void write_option(std::ostream& out, std::string_view name, std::string_view value,
+                  ValueForm form) {
     out << name << '=';
+    if (form == ValueForm::next_line && !value.empty())
+        out << "\n ";
     for (const char c : value) {
         out << c;
         if (c == '\n')
@@ -284,10 +293,11 @@ bool has_prefix(std::string_view text, std::string_view prefix) {
 // one entry, the value without its surrounding blanks (which the reader never keeps). A dot, a
 // "#", "rem " or ":" where a section name would end, a name the reader would fold into another
 // line, or a value it would cut, are not.
-bool entry_holds(std::string_view section, std::string_view option, std::string_view value) {
+bool entry_holds(std::string_view section, std::string_view option, std::string_view value,
+                 ValueForm form) {
     std::ostringstream text;
     text << '[' << section << "]\n";
-    write_option(text, option, value);
+    write_option(text, option, value, form);
     try {
         const Mapping back = LoadConfigString(text.str());
         return back.size() == 1 &&
@@ -299,6 +309,17 @@ bool entry_holds(std::string_view section, std::string_view option, std::string_
     }
 }
 
+// The form in which `option` = `value` reads back under `section`, the same line where it can;
+// nothing for a name the reader would take otherwise, a line break with blanks beside it or an
+// empty line inside the value, or a reference the reader would resolve.
+std::optional<ValueForm> holding_form(std::string_view section, std::string_view option,
+                                      std::string_view value) {
+    for (const ValueForm form : {ValueForm::same_line, ValueForm::next_line})
+        if (entry_holds(section, option, value, form))
+            return form;
+    return std::nullopt;
+}
+
 // A key names no section when it has no dot after its first character.
 bool is_misnamed(const std::string& key) { return key.find('.', 1) == std::string::npos; }
 
@@ -307,8 +328,8 @@ bool is_misnamed(const std::string& key) { return key.find('.', 1) == std::strin
 // the key "dr. smith.phone", which must be cut at its second dot.
 std::optional<std::size_t> holding_dot(const std::string& key, std::string_view value) {
     for (std::size_t dot = key.find('.', 1); dot != std::string::npos; dot = key.find('.', dot + 1))
-        if (entry_holds(std::string_view(key).substr(0, dot), std::string_view(key).substr(dot + 1),
-                        value))
+        if (holding_form(std::string_view(key).substr(0, dot),
+                         std::string_view(key).substr(dot + 1), value))
             return dot;
     return std::nullopt;
 }
@@ -328,11 +349,12 @@ int write_section_rest(std::ostream& out, Mapping& copy, const std::string& sect
     auto it = copy.lower_bound(prefix);
     while (it != copy.end() && has_prefix(it->first, prefix)) {
         const std::string_view option = std::string_view(it->first).substr(prefix.size());
-        if (!entry_holds(section, option, it->second)) {
+        const auto form = holding_form(section, option, it->second);
+        if (!form) {
             ++it;
             continue;
         }
-        write_option(out, option, it->second);
+        write_option(out, option, it->second, *form);
         it = copy.erase(it);
         ++written;
     }
@@ -378,7 +400,8 @@ void merge_old_lines(std::ostream& out, const std::vector<std::string_view>& lin
             if (entry == copy.end()) {
                 out << line << '\n';
             } else {
-                write_option(out, *name, entry->second);
+                const auto form = holding_form(section, member, entry->second);
+                write_option(out, *name, entry->second, form.value_or(ValueForm::same_line));
                 copy.erase(entry);
             }
         } else {
@@ -417,7 +440,7 @@ int write_leftovers(std::ostream& out, const Mapping& copy, SortMode sort) {
     for (const auto& section : sections) {
         out << "\n[" << section << "]\n";
         for (const auto& [option, value] : options[section])
-            write_option(out, option, value);
+            write_option(out, option, value, *holding_form(section, option, value));
     }
     return misnamed;
 }

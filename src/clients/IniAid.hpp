@@ -83,10 +83,12 @@ enum class SortMode {
 // mapping has "__filename", the lines of that file are merged: its comments and the order of its
 // sections and options are kept, values are replaced in place, options and sections the mapping
 // no longer holds are dropped. Everything left is appended afresh, each section after an empty
-// line. A value holding line breaks is written as continuation lines. A key with more than one
-// dot is cut at its first dot where the two parts read back as its section and option, else at
-// the next such dot. The text reads back as the mapping (names in lower case, values without
-// surrounding blanks) or nothing is written and ConfigUnwritable is thrown. Stream failures throw.
+// line. A value holding line breaks is written as continuation lines, and so is one whose first
+// line the reader would cut or change after the "=" (" ;", two double quotes). A key with more
+// than one dot is cut at its first dot where the two parts read back as its section and option,
+// else at the next such dot. The text reads back as the mapping (names in lower case, values
+// without surrounding blanks) or nothing is written and ConfigUnwritable is thrown. Stream failures
+// throw.
 int WriteConfigFD(std::ostream& out, const Mapping& mapping, SortMode sort = SortMode::bytes);
 
 // What WriteConfig came to: `done` (with the number of misnamed keys, never written),

@@ -52,7 +52,7 @@ TEST(TamrelAvgClients, BackFillKeepsSectionsWithDotsAndRefusesWhatTheFormCannotH
     EXPECT_EQ(run_program(TAMREL_AVG, {"clients", data.path().string()}).output, result.output);
 
     auto semi = client("semi", "N");
-    semi.extra = "[Notes]\nmark=;x\nline=a %(mark)s\n";
+    semi.extra = "[Notes]\ne=\"\"\nline=a\n %(e)s\n b\n"; // "a\n\nb" no lines can hold
     synth::write_client_folder(data.path(), semi);
     const std::string before = synth::client_record_text(semi);
     std::filesystem::remove(data.path() / "Clients.index"); // a client added behind its back

@@ -213,7 +213,8 @@ TEST_F(ClientFolders, BackFillWritesSectionsWithDotsBackAsTheyWereRead) {
 
 TEST_F(ClientFolders, BackFillOfARecordTheKeyedFormCannotHoldLeavesItAsItWas) {
     ClientFolder semi = client("semi", "N");
-    semi.extra = "[Notes]\nmark=;x\nline=a %(mark)s\n"; // "a ;x" would read back as "a"
+    // "a\n\nb": the empty line inside the value would read back as a comment line.
+    semi.extra = "[Notes]\ne=\"\"\nline=a\n %(e)s\n b\n";
     add(semi);
     const std::string before = *read_file(record_of("semi"));
     StreamCapture cerr(std::cerr);

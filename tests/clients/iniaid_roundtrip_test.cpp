@@ -115,23 +115,38 @@ TEST(KeyedRoundTrip, GeneratedSectionAndOptionNamesReadBackTheSame) {
     EXPECT_GT(read, 2500);
 }
 
-TEST(KeyedRoundTrip, ValuesTheReaderWouldReadOtherwiseAreRefused) {
-    const char* const texts[] = {
-        // An inline comment made by a reference: "a ;x" would read back as "a".
-        "[s]\nm=;x\nv=a %(m)s\n",
+TEST(KeyedRoundTrip, ValuesTheReaderWouldCutAfterTheEqualsSignStartOnTheNextLine) {
+    struct Case {
+        const char* text;
+        const char* written;
+    };
+    const Case cases[] = {
+        // A reference makes an inline comment: "a ;x" after the "=" would read back as "a".
+        {"[s]\nm=;x\nv=a %(m)s\n", "\n[s]\nm=;x\nv=\n a ;x\n"},
         // Two double quotes made by references would read back as an empty value.
-        "[s]\nq=\"\nv=%(q)s%(q)s\n",
+        {"[s]\nq=\"\nv=%(q)s%(q)s\n", "\n[s]\nq=\"\nv=\n \"\"\n"},
         // A "]" after an option name that begins with "[" would make the line a header.
-        "[s]\nb=]\n[v=%(b)s\n",
+        {"[s]\nb=]\n[v=%(b)s\n", "\n[s]\n[v=\n ]\nb=]\n"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(written(LoadConfigString(c.text)), c.written) << c.text;
+        EXPECT_EQ(rewrite(c.text), Rewrite::same) << c.text;
+    }
+}
+
+TEST(KeyedRoundTrip, ValuesNoLinesCanHoldAreRefusedAndNothingIsWritten) {
+    const char* const texts[] = {
         // An empty line inside a value would read back as a comment line.
         "[s]\ne=\"\"\nv=a\n %(e)s\n b\n",
+        // Blanks before a line break inside a value would be stripped.
+        "[s]\ne=\"\"\nv=a %(e)s\n b\n",
     };
     for (const char* text : texts)
         EXPECT_EQ(rewrite(text), Rewrite::refused) << text;
 
     TempFolder folder;
     const std::string path = folder / "notes.ini";
-    const std::string before = "# kept\n[Notes]\nm=;x\nv=a %(m)s\n";
+    const std::string before = "# kept\n[Notes]\ne=\"\"\nv=a\n %(e)s\n b\n";
     write_file(path, before);
     const auto refused = WriteConfig(LoadConfig(path));
     EXPECT_EQ(refused.outcome, Outcome::not_written);
@@ -145,7 +160,7 @@ TEST(KeyedRoundTrip, NamesAndValuesFromElsewhereThatCannotBeHeldAreRefused) {
     const Mapping cases[] = {
         {{"s.[x]y", "1"}},            // a header
         {{"s.", "1"}},                // an option without a name
-        {{"s.a", "x ;y"}},            // an inline comment
+        {{"s.a", "x\n\ny"}},          // an empty line
         {{"s.a", "%(b)s"}},           // a reference
         {{"s.a\nb", "1"}},            // a line break in a name
         {{"s.a", "1"}, {"S.A", "2"}}, // one key in the reader's letter case
