@@ -290,9 +290,9 @@ bool has_prefix(std::string_view text, std::string_view prefix) {
 }
 
 // Whether the lines written for `option` = `value` under a header of `section` read back as that
-// one entry, the value without its surrounding blanks (which the reader never keeps). A dot, a
-// "#", "rem " or ":" where a section name would end, a name the reader would fold into another
-// line, or a value it would cut, are not.
+// one entry, the value without its surrounding blanks (which the reader never keeps); the reader
+// itself is asked. A key cut at the wrong dot gives an option that begins with a blank, "#",
+// "rem " or ":", or one that holds ":": the reader takes such lines for others.
 bool entry_holds(std::string_view section, std::string_view option, std::string_view value,
                  ValueForm form) {
     std::ostringstream text;
