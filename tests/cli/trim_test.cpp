@@ -119,6 +119,11 @@ TEST(TamrelAvgTrim, TellsWhyAndLeavesNothingWhenItFails) {
     synth::poke_u32(huge, built.channel_blocks[0][0], 0xFFFFFFF0u);
     auto empty = built.bytes;
     synth::poke_u32(empty, built.channel_blocks[1][0], 0);
+    // Format 106, two channel slots and no blocks at all.
+    synth::RawContent without_blocks;
+    without_blocks.formatcode = 106;
+    without_blocks.channels.resize(2);
+    const std::string no_blocks = synth::build_raw(without_blocks).bytes + std::string(64, '\0');
     const struct {
         std::string name, bytes;
         int first, last;
@@ -127,6 +132,8 @@ TEST(TamrelAvgTrim, TellsWhyAndLeavesNothingWhenItFails) {
         {"cut", built.bytes.substr(0, 100), 0, 9, "new.RAW", "cut.RAW ends inside its header"},
         {"notraw", "XXXX" + built.bytes.substr(4), 0, 9, "new.RAW", "not a raw recording"},
         {"empty", empty, 0, 9, "new.RAW", "a channel's first data block of @ is empty"},
+        {"noblocks", no_blocks, 0, 9, "new.RAW",
+         "samples 0 to 9 reach past the end of @ (it holds no samples"},
         {"past", built.bytes, 1000, 2000, "new.RAW",
          "samples 1000 to 2000 reach past the end of @ (channel 0 holds 2000 samples)"},
         {"looped", looped, 0, 9, "new.RAW",
@@ -157,6 +164,17 @@ TEST(TamrelAvgTrim, TellsWhyAndLeavesNothingWhenItFails) {
     }
     EXPECT_EQ(*read_file(folder.path() / "taken.RAW"), "kept");
     EXPECT_EQ(names_in(folder.path()), (std::vector<std::string>{"good.RAW", "taken.RAW"}));
+}
+
+// A name as long as the system takes is not refused for the temporary file's sake.
+TEST(TamrelAvgTrim, ANewNameAsLongAsTheSystemTakes) {
+    testsupport::TempFolder folder;
+    const std::string oldpath = folder / "old.RAW";
+    testsupport::write_file(oldpath, source().bytes);
+    const std::string name = std::string(246, 'n') + ".RAW";
+    const auto run = run_program(TAMREL_AVG, trim(oldpath, folder / name, 0, 9));
+    EXPECT_EQ(run.status, 0) << run.errors;
+    EXPECT_EQ(names_in(folder.path()), (std::vector<std::string>{name, "old.RAW"}));
 }
 
 // A copy that outgrows the file size limit (as a full disk would stop it) ends with the system's
