@@ -65,6 +65,41 @@ TEST(PendingFile, AFileNotFinishedLeavesNothing) {
     EXPECT_EQ(reason, std::generic_category().message(ENOENT));
 }
 
+// A process killed outright leaves its temporary file; the next one made in that folder
+// removes it, and nothing else: not the files of processes still running or of another
+// machine, not files named otherwise, not a folder.
+TEST(PendingFile, ClearsWhatAProcessKilledOutrightLeft) {
+    TempFolder folder, elsewhere;
+    std::string reason;
+    // This machine's temporary names, learnt from one of them: ".tamrel-<host>-<pid>-<n>.partial".
+    auto probe = PendingFile::create(elsewhere.path() / "probe", reason);
+    ASSERT_TRUE(probe) << reason;
+    const std::string own = probe->temp_path().filename().string();
+    const std::string start = own.substr(0, own.rfind('-', own.rfind('-') - 1) + 1);
+    ASSERT_EQ(start.substr(0, 8), ".tamrel-") << own;
+
+    // A number no system gives a process (Linux's stay below 2^22, Windows's far below it).
+    const std::string ended = "999999999";
+    std::vector<std::string> kept = {start + ended + "-x.partial",
+                                     ".tamrel-elsewhere-" + ended + "-1.partial",
+                                     "new.RAW." + ended + ".partial"};
+#ifndef _WIN32
+    kept.push_back(start + std::to_string(getppid()) + "-1.partial"); // a process still running
+#endif
+    for (const std::string& name : kept)
+        testsupport::write_file(folder.path() / name, "kept");
+    kept.push_back(start + ended + "-2.partial");
+    fs::create_directory(folder.path() / kept.back());
+    testsupport::write_file(folder.path() / (start + ended + "-1.partial"), "left behind");
+
+    auto file = PendingFile::create(folder.path() / "new.RAW", reason);
+    ASSERT_TRUE(file) << reason;
+    std::vector<std::string> expected = kept;
+    expected.push_back(file->temp_path().filename().string());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(names_in(folder.path()), expected);
+}
+
 #ifndef _WIN32
 
 // (Windows keeps whole paths to 260 characters, so a name of 250 is out of reach there.)
@@ -80,52 +115,6 @@ TEST(PendingFile, TakesEveryNameTheSystemTakes) {
         EXPECT_EQ(read_file(target), "whole");
         fs::remove(target);
     }
-}
-
-namespace {
-
-// The number of a process that has ended.
-int ended_process() {
-    const pid_t child = fork();
-    if (child == 0)
-        _exit(0);
-    waitpid(child, nullptr, 0);
-    return child;
-}
-
-} // namespace
-
-// A process killed outright leaves its temporary file; the next one made in that folder
-// removes it, and nothing else: not the files of processes still running or of another
-// machine, not files named otherwise, not a folder.
-TEST(PendingFile, ClearsWhatAProcessKilledOutrightLeft) {
-    TempFolder folder, elsewhere;
-    std::string reason;
-    // This machine's temporary names, learnt from one of them: ".tamrel-<host>-".
-    auto probe = PendingFile::create(elsewhere.path() / "probe", reason);
-    ASSERT_TRUE(probe) << reason;
-    const std::string own = probe->temp_path().filename().string();
-    const std::string start = own.substr(0, own.rfind("-" + std::to_string(getpid()) + "-") + 1);
-    ASSERT_EQ(start.substr(0, 8), ".tamrel-") << own;
-
-    const std::string ended = std::to_string(ended_process());
-    const std::string running = std::to_string(getppid());
-    const std::vector<std::string> kept = {
-        start + running + "-1.partial", start + ended + "-x.partial",
-        ".tamrel-elsewhere-" + ended + "-1.partial", "new.RAW." + ended + ".partial",
-        start + ended + "-2.partial" // a folder
-    };
-    for (std::size_t i = 0; i + 1 < kept.size(); ++i)
-        testsupport::write_file(folder.path() / kept[i], "kept");
-    fs::create_directory(folder.path() / kept.back());
-    testsupport::write_file(folder.path() / (start + ended + "-1.partial"), "left behind");
-
-    auto file = PendingFile::create(folder.path() / "new.RAW", reason);
-    ASSERT_TRUE(file) << reason;
-    std::vector<std::string> expected = kept;
-    expected.push_back(file->temp_path().filename().string());
-    std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(names_in(folder.path()), expected);
 }
 
 // SIGINT and SIGTERM remove the temporary file before they end the process as they would have;
