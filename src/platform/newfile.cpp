@@ -154,7 +154,6 @@ PendingFile::PendingFile(std::filesystem::path temp, std::filesystem::path targe
 PendingFile::~PendingFile() {
     if (!done_)
         fail({});
-    forget_temp();
 }
 
 void PendingFile::forget_temp() {
