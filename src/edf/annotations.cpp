@@ -25,20 +25,29 @@ std::string annotation_text(const std::string& text) {
     return out;
 }
 
-std::string onset_text(double onset) { return (onset < 0 ? "-" : "+") + seconds_text(onset); }
-
 // "+onset[\x15duration]\x14text\x14\x00"
 std::string tal(const Annotation& annotation) {
-    std::string out = onset_text(annotation.onset);
-    if (annotation.duration)
-        out += DURATION_START + seconds_text(*annotation.duration);
-    out += TEXT_END + annotation_text(annotation.text) + TEXT_END + TAL_END;
+    std::string out(1, annotation.onset < 0 ? '-' : '+');
+    out += seconds_text(annotation.onset);
+    if (annotation.duration) {
+        out += DURATION_START;
+        out += seconds_text(*annotation.duration);
+    }
+    out += TEXT_END;
+    out += annotation_text(annotation.text);
+    out += TEXT_END;
+    out += TAL_END;
     return out;
 }
 
 // A record's first TAL, which says when the record starts: "+start\x14\x14\x00".
 std::string timekeeping_tal(std::uint64_t start) {
-    return "+" + std::to_string(start) + TEXT_END + TEXT_END + TAL_END;
+    std::string out = "+";
+    out += std::to_string(start);
+    out += TEXT_END;
+    out += TEXT_END;
+    out += TAL_END;
+    return out;
 }
 
 // The record that covers `onset`: [r x seconds, (r + 1) x seconds), kept within the file.

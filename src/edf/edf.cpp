@@ -2,7 +2,6 @@
 
 #include "edf/annotations.hpp"
 #include "edf/header.hpp"
-#include "platform/bytes.hpp"
 #include "platform/newfile.hpp"
 
 #include <cerrno>
@@ -170,8 +169,7 @@ std::unique_ptr<Writer> Writer::create(const std::string& target, const FileSpec
 
     // The final rename never replaces a file either; this only says so before any writing.
     std::error_code ignored;
-    if (std::filesystem::symlink_status(target, ignored).type() !=
-        std::filesystem::file_type::not_found) {
+    if (std::filesystem::exists(std::filesystem::symlink_status(target, ignored))) {
         reason = std::generic_category().message(EEXIST);
         return nullptr;
     }
@@ -224,10 +222,19 @@ bool Writer::write_record(const std::vector<std::span<const std::int16_t>>& samp
                       " samples given for a record of " + std::to_string(plan_.samples[i]);
             return false;
         }
-    record_.clear();
+    // The values as 16-bit little-endian integers, into a buffer sized once for them all: the
+    // bulk of the file, so no append per byte.
+    std::size_t values = 0;
     for (const auto& signal : samples)
-        for (const std::int16_t value : signal)
-            bytes::put_i16le(record_, value);
+        values += signal.size();
+    record_.resize(2 * values);
+    std::size_t at = 0;
+    for (const auto& signal : samples)
+        for (const std::int16_t value : signal) {
+            const auto bits = static_cast<std::uint16_t>(value);
+            record_[at++] = static_cast<char>(bits & 0xff);
+            record_[at++] = static_cast<char>(bits >> 8);
+        }
     annotations_->append_record(record_, written_, annotation_bytes_);
     if (!file_->append(record_)) {
         reason_ = file_->reason();

@@ -59,14 +59,17 @@ std::optional<std::string> decimal_text(std::uint64_t digits, unsigned places, b
     }
     if (places > NUMBER_WIDTH)
         return std::nullopt;
-    std::string text = std::to_string(digits);
+    std::uint64_t scale = 1;
+    for (unsigned i = 0; i < places; ++i)
+        scale *= 10;
+    std::string text = negative ? "-" : "";
+    text += std::to_string(digits / scale);
     if (places > 0) {
-        if (text.size() <= places)
-            text.insert(0, places + 1 - text.size(), '0');
-        text.insert(text.size() - places, ".");
+        const std::string fraction = std::to_string(digits % scale);
+        text += '.';
+        text.append(places - fraction.size(), '0');
+        text += fraction;
     }
-    if (negative && digits != 0)
-        text.insert(0, "-");
     if (text.size() > NUMBER_WIDTH)
         return std::nullopt;
     return text;

@@ -90,62 +90,75 @@ Identity identity_of(const rawfile::RawFile& raw) {
     return id;
 }
 
-// A channel's samples as stored, read a window at a time from its blocks in chain order; past
-// its end, its last sample again.
+// A channel's samples as stored, read from its blocks in chain order through one window of the
+// file, so that blocks lying near each other (a second of each channel after the other) cost one
+// read for many; past its end, its last sample again.
 class ChannelReader {
   public:
     ChannelReader(const platform::ReadOnlyFile& file, rawfile::ChannelArea area)
         : file_(&file), area_(std::move(area)) {}
 
     void take(std::size_t count, std::int16_t* into) {
-        for (std::size_t i = 0; i < count; ++i) {
-            if (at_ == window_.size() && !refill()) {
-                std::fill(into + i, into + count, last_);
-                return;
+        std::size_t i = 0;
+        while (i < count) {
+            if (left_ < 2) { // a block without a whole sample holds nothing to take
+                if (!next_block())
+                    break;
+                continue;
             }
-            std::int16_t value = bytes::i16le_at(window_, at_);
-            // Device data stored eight times too large, as the channel readers fix it up.
-            if (area_.fixup)
-                value = static_cast<std::int16_t>(value >> 3);
-            into[i] = last_ = value;
-            at_ += 2;
+            const std::string_view piece = window_at(count - i);
+            if (piece.empty()) {
+                cut_ = true;
+                break;
+            }
+            for (std::size_t b = 0; b < piece.size(); b += 2) {
+                const std::int16_t value = bytes::i16le_at(piece, b);
+                // Device data stored eight times too large, as the channel readers fix it up.
+                into[i++] = last_ = area_.fixup ? static_cast<std::int16_t>(value >> 3) : value;
+            }
+            here_ += piece.size();
+            left_ -= piece.size();
         }
+        std::fill(into + i, into + count, last_);
     }
 
     // True when the file ended inside a block: it shrank while it was read.
     bool cut() const { return cut_; }
 
   private:
-    static constexpr std::uint64_t WINDOW = 65536;
+    static constexpr std::size_t WINDOW = 1 << 18;
 
-    // The next window of whole samples; false past the last block.
-    bool refill() {
-        while (stretch_ < area_.stretches.size()) {
-            const auto& stretch = area_.stretches[stretch_];
-            const std::uint64_t whole = stretch.bytes / 2 * 2;
-            if (done_ < whole) {
-                const auto size = static_cast<std::size_t>(std::min(WINDOW, whole - done_));
-                window_.resize(size);
-                if (file_->read_at(stretch.offset + done_, window_.data(), size) < size) {
-                    cut_ = true;
-                    return false;
-                }
-                done_ += size;
-                at_ = 0;
-                return true;
-            }
-            ++stretch_;
-            done_ = 0;
+    // Moves to the next block's whole samples; false past the last block.
+    bool next_block() {
+        if (block_ == area_.stretches.size())
+            return false;
+        const auto& stretch = area_.stretches[block_++];
+        here_ = stretch.offset;
+        left_ = stretch.bytes / 2 * 2;
+        return true;
+    }
+
+    // Up to `samples` whole samples from the current position, read into the window when it
+    // does not hold them; empty when the file ends first.
+    std::string_view window_at(std::size_t samples) {
+        if (here_ < start_ || here_ + 2 > start_ + window_.size()) {
+            window_.resize(WINDOW);
+            window_.resize(file_->read_at(here_, window_.data(), WINDOW));
+            start_ = here_;
         }
-        return false;
+        const std::size_t held = static_cast<std::size_t>(start_ + window_.size() - here_);
+        const std::size_t bytes = std::min<std::uint64_t>(2 * std::uint64_t{samples}, left_);
+        return std::string_view(window_).substr(static_cast<std::size_t>(here_ - start_),
+                                                std::min(bytes, held) / 2 * 2);
     }
 
     const platform::ReadOnlyFile* file_;
     rawfile::ChannelArea area_;
-    std::size_t stretch_ = 0; // the block being read
-    std::uint64_t done_ = 0;  // its bytes read so far
+    std::size_t block_ = 0;   // the next block to read
+    std::uint64_t here_ = 0;  // the file position of the next sample
+    std::uint64_t left_ = 0;  // the bytes of whole samples left in the block being read
+    std::uint64_t start_ = 0; // the file position of the window's first byte
     std::string window_;
-    std::size_t at_ = 0;
     std::int16_t last_ = 0;
     bool cut_ = false;
 };

@@ -300,11 +300,12 @@ SampleCount sample_count(std::istream& in, int channel) {
 ChannelArea channel_area(std::istream& in, int channel) {
     ChannelArea area;
     CHANFMT slot;
-    // As sample_count(): each block's sample area must lie within the file; none is read.
+    // As sample_count(): each block's sample area must lie within the file; none is read. The
+    // file's size is asked once, not at every block.
+    const auto file_size = seek(in, 0) ? bytes_left(in) : std::nullopt;
     const auto note_block = [&](std::size_t size, bool fix) {
         const auto at = position(in);
-        const auto left = bytes_left(in);
-        if (!at || !left || *left < size)
+        if (!at || !file_size || *at > *file_size || *file_size - *at < size)
             return false;
         area.stretches.push_back({*at, size});
         area.fixup = fix;

@@ -262,6 +262,19 @@ TEST(EdfWriter, NeverOverAnExistingFileAndNothingLeftWhenNotFinished) {
     EXPECT_EQ(reason, std::generic_category().message(EEXIST));
     EXPECT_EQ(read_file(target), "theirs");
 
+    // A file that takes the name while the writer writes is kept, and the writing given up.
+    const std::string raced = folder / "raced.edf";
+    auto racing = edf::Writer::create(raced, example_spec(), reason);
+    ASSERT_TRUE(racing) << reason;
+    testsupport::write_file(raced, "theirs too");
+    const std::vector<std::int16_t> values(256);
+    for (int r = 0; r < 10; ++r)
+        ASSERT_TRUE(racing->write_record({values, values})) << racing->reason();
+    EXPECT_FALSE(racing->finish());
+    EXPECT_FALSE(racing->reason().empty()); // the system's words, which Windows has its own of
+    EXPECT_EQ(read_file(raced), "theirs too");
+    fs::remove(raced);
+
     EXPECT_EQ(write_pattern(folder / "missing/new.edf", example_spec()),
               std::generic_category().message(ENOENT));
 

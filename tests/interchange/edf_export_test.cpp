@@ -47,8 +47,10 @@ synth::RawContent two_channels() {
             block.push_back(static_cast<std::int16_t>(i % 611 - 300));
         raw.channels[0].blocks.push_back(block);
     }
-    raw.channels[1].blocks = {std::vector<std::int16_t>(FRAMES / 3, -7)};
-    raw.channels[1].blocks[0].back() = 1234;
+    // An empty block among them holds no sample.
+    raw.channels[1].blocks = {
+        std::vector<std::int16_t>(100, 3), {}, std::vector<std::int16_t>(FRAMES / 3 - 100, -7)};
+    raw.channels[1].blocks.back().back() = 1234;
     raw.control_blocks = {{synth::site_record(0, 0, "C3-A1")}};
     raw.streams.assign(4, std::vector<std::int16_t>(FRAMES, 2000));
     for (std::size_t f = 0; f < FRAMES; ++f)

@@ -34,7 +34,8 @@ struct EdflibAnnotation {
 // as plain EDF.
 struct EdflibFile {
     std::string error;
-    // The patient field's subfields and the recording field's.
+    // The patient field's subfields and the recording field's, as EDFlib gives them ("_" shown
+    // as a blank; the additional ones the rest of the field, its padding included).
     std::string patient_code, sex, birthdate, patient_name, patient_additional;
     std::string admincode, technician, equipment, recording_additional;
     int start_year = 0, start_month = 0, start_day = 0;
