@@ -21,16 +21,17 @@
 namespace averaging {
 
 // Outcome of one file's averaging; the report lines carry the reason in the report's words. 0 to 4
-// are the suite's own status codes, 5 to 7 the cases it leaves open.
+// are the suite's own status codes, 5 to 7 the cases it leaves open, 8 a damaged recording.
 enum class DataStatus {
     averaged = 0,
     cannot_open = 1,
-    no_extra = 2,     // subset bit 1 clear, or no subset value
-    not_qelt = 3,     // format string not "CCIRIMM"
-    no_sum = 4,       // no summary file beside the raw file
-    bad_sum = 5,      // the summary reader turned the file down
-    no_threshold = 6, // no forced threshold and no threshold event in the session
-    no_periods = 7,   // no forced threshold and no periods in the session
+    no_extra = 2,        // subset bit 1 clear, or no subset value
+    not_qelt = 3,        // format string not "CCIRIMM"
+    no_sum = 4,          // no summary file beside the raw file
+    bad_sum = 5,         // the summary reader turned the file down
+    no_threshold = 6,    // no forced threshold and no threshold event in the session
+    no_periods = 7,      // no forced threshold and no periods in the session
+    damaged_streams = 8, // the amplitude chain leads back to a block it passed
 };
 
 // Frames after an artifact (the artifact frame included) that stay out of the admitted averages.

@@ -2,6 +2,7 @@
 #include "averaging/frames.hpp"
 #include "platform/names.hpp"
 #include "platform/readfile.hpp"
+#include "rawfile/chain.hpp"
 #include "summary/sumfile.hpp"
 
 #include <filesystem>
@@ -81,6 +82,11 @@ CheckedSession check_session(const std::string& path) {
         return failed(DataStatus::no_extra, "****no extra data");
     if (rawfile::field_text(raw->field("FORMATSTRING")) != "CCIRIMM")
         return failed(DataStatus::not_qelt, "****not QELT format");
+    // A chain that loops back would read as streams without frames: periods of zeros.
+    if (raw->ampl_chain_end() == rawfile::ChainEnd::loops_back)
+        return failed(DataStatus::damaged_streams,
+                      "****damaged amplitude streams : " +
+                          rawfile::fault_words(rawfile::BlockFault::loops_back));
 
     const std::string sumname = summary_path_for(path);
     const auto sumpath = platform::find_path(sumname);

@@ -26,8 +26,9 @@ inline double value_at(std::string_view span, std::size_t i) {
 }
 
 // A raw file and its summary, checked as the report checks them: opened, its extra-data bit, its
-// format string, its summary found and loaded. A file that fails a check has no `raw`, its
-// `status` says which check and `message` is the report's "****" line.
+// format string, its amplitude chain (not looping back), its summary found and loaded. A file that
+// fails a check has no `raw`, its `status` says which check and `message` is the report's "****"
+// line.
 struct CheckedSession {
     DataStatus status = DataStatus::averaged;
     std::string message;

@@ -8,7 +8,8 @@ namespace cli {
 
 constexpr int EXIT_OK = 0;
 constexpr int EXIT_UNREADABLE = 1;  // an input cannot be read at all, or a write failed
-constexpr int EXIT_FILE_FAILED = 1; // report, trend: a file gave a failure line, not periods
+constexpr int EXIT_FILE_FAILED = 1; // report, trend: a file gave a failure line, not periods;
+                                    // raw-info: the amplitude streams are damaged
 constexpr int EXIT_BAD_USAGE = 2;
 
 void add_raw_info(CLI::App& app, int& status);

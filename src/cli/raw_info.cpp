@@ -94,6 +94,12 @@ void add_raw_info(CLI::App& app, int& status) {
         }
         print_json(std::cout, raw_info(raw->in(), *file), options->compact);
         status = EXIT_OK;
+        // The counts of the streams from the loop on read as 0: the file is damaged, not short.
+        if (raw->ampl_chain_end() == rawfile::ChainEnd::loops_back) {
+            std::cerr << "tamrel-avg: " << *file << ": damaged amplitude streams : "
+                      << rawfile::fault_words(rawfile::BlockFault::loops_back) << '\n';
+            status = EXIT_FILE_FAILED;
+        }
     });
 }
 

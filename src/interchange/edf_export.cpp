@@ -4,6 +4,7 @@
 #include "platform/bytes.hpp"
 #include "platform/names.hpp"
 #include "platform/readfile.hpp"
+#include "rawfile/chain.hpp"
 #include "rawfile/dating.hpp"
 #include "rawfile/rawfile.hpp"
 
@@ -48,6 +49,9 @@ std::string check_failure(const averaging::CheckedSession& checked, const std::s
         return "has no amplitude streams (no extra data)";
     case averaging::DataStatus::not_qelt:
         return "is not in the QELT format";
+    case averaging::DataStatus::damaged_streams:
+        return "has damaged amplitude streams (" +
+               rawfile::fault_words(rawfile::BlockFault::loops_back) + ")";
     case averaging::DataStatus::no_sum:
         return "has no summary file (" + checked.sumpath + ")";
     case averaging::DataStatus::bad_sum:

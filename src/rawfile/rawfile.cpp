@@ -35,4 +35,11 @@ std::optional<AmplArea> RawFile::ampl_area(int stream) {
     return find_ampl_block(*input_, *ampl_start_, stream);
 }
 
+ChainEnd RawFile::ampl_chain_end() {
+    if (!ampl_start_)
+        return ChainEnd::last_block;
+    input_->sync();
+    return rawfile::ampl_chain_end(*input_, *ampl_start_);
+}
+
 } // namespace rawfile

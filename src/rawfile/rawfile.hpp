@@ -34,6 +34,10 @@ class RawFile {
     // from file() rather than all at once; nothing where ampl() gives nothing.
     std::optional<AmplArea> ampl_area(int stream);
 
+    // How the amplitude chain ends, walked through as the file is now (ampl_chain_end());
+    // last_block for a file without one.
+    ChainEnd ampl_chain_end();
+
     // The file itself, for positioned reads.
     const platform::ReadOnlyFile& file() const { return input_->file(); }
 

@@ -79,6 +79,10 @@ std::optional<AmplArea> find_ampl_block(std::istream& in, std::uint32_t start, i
     return area;
 }
 
+ChainEnd ampl_chain_end(std::istream& in, std::uint32_t start) {
+    return walk_chain(in, start, ChainKind::data, [](const ChainBlock&) { return true; });
+}
+
 std::optional<AmplBlock> read_ampl_block(std::istream& in, std::uint32_t start, int stream,
                                          bool countonly, int prt) {
     const auto area = find_ampl_block(in, start, stream, prt);

@@ -3,6 +3,7 @@
 // position where their last read ended; none closes the file.
 #pragma once
 
+#include "rawfile/chain.hpp"
 #include "rawfile/layout.hpp"
 
 #include <cstdint>
@@ -48,6 +49,11 @@ struct AmplArea {
 // Leaves the file just after the block's head.
 std::optional<AmplArea> find_ampl_block(std::istream& in, std::uint32_t start, int stream,
                                         int prt = 0);
+
+// How the amplitude chain that starts at `start` ends when walked through to its last block,
+// reading block heads only. loops_back means a damaged file: a block leads back to one the chain
+// passed, so the streams from there on cannot be told.
+ChainEnd ampl_chain_end(std::istream& in, std::uint32_t start);
 
 // rawreadampl() of a file whose first amplitude block is at `start`.
 std::optional<AmplBlock> read_ampl_block(std::istream& in, std::uint32_t start, int stream,

@@ -279,6 +279,46 @@ TEST(Averaging, EarlyFailuresGiveThePathAndOneMessage) {
     EXPECT_EQ(do_data(folder / "dir.RAW", 0).lines, (Lines{folder / "dir.RAW", "****cannot open"}));
 }
 
+// An amplitude chain that comes back to a block it passed would read as streams without frames:
+// periods of zeros. The file is damaged and says so; the files around it are averaged as alone.
+TEST(BatchRun, AnAmplitudeChainThatLoopsBackIsADamagedFile) {
+    testsupport::TempFolder folder;
+    const std::string sum = sum_file(20, {{0, 6000}}, {{1, 3}});
+    const synth::BuiltRaw built = synth::build_raw(raw_content(Streams(20 * 256)));
+    const auto& s = built.streams;
+    const auto write = [&](const std::string& name, std::size_t at, std::uint32_t next) {
+        std::string bytes = built.bytes;
+        if (at != 0)
+            synth::poke_u32(bytes, at, next);
+        testsupport::write_file(folder / (name + ".RAW"), bytes);
+        testsupport::write_file(folder / (name + ".SUM"), sum);
+        return folder / (name + ".RAW");
+    };
+    const std::string good = write("good", 0, 0);
+    const std::vector<std::string> looped = {
+        write("self", s[1] + 10, s[1]), // stream 1 leads to itself: no theta, no beta
+        write("late", s[3] + 10, s[0]), // the last stream leads back to the first
+    };
+    const FileReport alone = do_data(good, 0);
+    ASSERT_EQ(alone.status, averaging::DataStatus::averaged);
+    for (const int jobs : {1, 3}) {
+        std::ostringstream diag;
+        const auto reports =
+            averaging::do_lst({good, looped[0], good, looped[1]}, 0, diag, nullptr, jobs);
+        ASSERT_EQ(reports.size(), 4u);
+        for (const std::size_t i : {0u, 2u})
+            EXPECT_EQ(reports[i].lines, alone.lines) << jobs;
+        for (std::size_t i = 0; i < looped.size(); ++i) {
+            const FileReport& damaged = reports[1 + 2 * i];
+            EXPECT_EQ(damaged.status, averaging::DataStatus::damaged_streams) << looped[i];
+            EXPECT_EQ(damaged.lines,
+                      (Lines{looped[i], "****damaged amplitude streams : the chain leads back "
+                                        "to a block it passed"}));
+        }
+        EXPECT_EQ(diag.str(), "");
+    }
+}
+
 TEST(Averaging, SummaryFoundBesideTheRawFileInAnyLetterCase) {
     testsupport::TempFolder folder;
     const std::string bytes = synth::build_raw(raw_content(Streams(20 * 256))).bytes;

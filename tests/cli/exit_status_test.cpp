@@ -43,6 +43,11 @@ class ExitStatus : public ::testing::Test {
         content.channels[0].blocks = {std::vector<std::int16_t>(400, 1)};
         testsupport::write_file(scratch / "T.RAW", synth::build_raw(content).bytes);
         testsupport::write_file(scratch / "taken.RAW", "x");
+        synth::RawContent looped;
+        looped.streams = {{1, 2}, {3, 4}, {5, 6}, {7, 8}};
+        synth::BuiltRaw built = synth::build_raw(looped);
+        synth::poke_u32(built.bytes, built.streams[1] + 10, built.streams[1]); // next: itself
+        testsupport::write_file(scratch / "L.RAW", built.bytes);
         testsupport::write_file(scratch / "notzip.zip", "PK but not a ZIP archive");
         const auto zip = testsupport::read_file(suite / "Archives/C0901.zip");
         ASSERT_TRUE(zip);
@@ -56,6 +61,7 @@ TEST_F(ExitStatus, OfEveryCommand) {
     const std::string good = suite / "Clients/C1001/TBR/S001.RAW";
     const std::string nosum = suite / "Clients/C1003/TBR/S002.RAW";
     const std::string missing = scratch / "missing.RAW";
+    const std::string looped = scratch / "L.RAW";
     const std::string sum = suite / "Clients/C1001/TBR/S001.SUM";
     const std::string& head = averaging::REPORT_HEAD;
     const Case cases[] = {
@@ -68,6 +74,11 @@ TEST_F(ExitStatus, OfEveryCommand) {
         {{"report", "--csv", good}, 0, "file,date,"},
         {{"report", "--csv", nosum, good}, 1, good + ",", "****no SUM file"},
         {{"report", "--csv", missing}, 1, "file,date,", "****cannot open"},
+        {{"report", looped, good},
+         1,
+         looped + "\n****damaged amplitude streams : the chain leads back to a block it passed\n"},
+        {{"report", looped, good}, 1, "   1 T= "},
+        {{"report", "--csv", looped}, 1, "file,date,", "L.RAW: ****damaged amplitude streams : "},
         {{"report"}, 2, "", "FILE is required"},
         {{"report", "-t", "x", good}, 2, "", "not a threshold: x"},
         {{"report", "-t", "-5", good}, 2, "", "-5"},
@@ -85,6 +96,7 @@ TEST_F(ExitStatus, OfEveryCommand) {
         {{"trend", "-t", "45", good}, 0, "\"threshold\": 45"},
         {{"trend", good, nosum}, 1, "\"reason\": \"****no SUM file : "},
         {{"trend", "--csv", good, missing}, 1, "session,file,", "missing.RAW: ****cannot open"},
+        {{"trend", good, looped}, 1, "\"reason\": \"****damaged amplitude streams : "},
         {{"trend"}, 2, "", "FILE is required"},
         {{"trend", "-t", "x", good}, 2, "", "not a threshold: x"},
         {{"list", suite / "Clients/C1001"}, 0, "\"label\""},
@@ -97,6 +109,10 @@ TEST_F(ExitStatus, OfEveryCommand) {
         {{"clients", scratch / "nobody"}, 1, "", "nobody"},
         {{"raw-info", good}, 0, "\"fields\""},
         {{"raw-info", missing}, 1, "", missing},
+        {{"raw-info", looped},
+         1,
+         "\"stream_counts\"",
+         looped + ": damaged amplitude streams : the chain leads back to a block it passed\n"},
         {{"sum-info", sum}, 0, "\"version\""},
         {{"sum-info", scratch / "T.RAW"}, 1, "\"error\"", "T.RAW"},
         {{"stats", sum}, 0, "\"pooled_sd\""},

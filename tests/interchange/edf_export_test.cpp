@@ -333,6 +333,25 @@ TEST(EdfExport, WhatCannotBeExportedIsToldAndLeavesNothing) {
     }
 }
 
+// An amplitude chain that leads back to a block it passed is a damaged recording, told as such,
+// not one whose streams have no frames.
+TEST(EdfExport, AnAmplitudeChainThatLoopsBackIsTold) {
+    TempFolder folder;
+    const synth::RawContent raw = two_channels();
+    const Written w = write_recording(folder, raw, session_summary());
+    synth::BuiltRaw built = synth::build_raw(raw);
+    synth::poke_u32(built.bytes, built.streams[1] + 10, built.streams[1]); // next: itself
+    testsupport::write_file(w.raw, built.bytes);
+    const auto files = testsupport::names_in(folder.path());
+    const auto done = export_to(w);
+    EXPECT_EQ(done.outcome, EdfOutcome::unusable);
+    EXPECT_NE(done.reason.find(
+                  "has damaged amplitude streams (the chain leads back to a block it passed)"),
+              std::string::npos)
+        << done.reason;
+    EXPECT_EQ(testsupport::names_in(folder.path()), files);
+}
+
 TEST(EdfExport, NoOtherFileIsReplacedOrLeftHalfWritten) {
     TempFolder folder;
     const Written w = write_recording(folder, two_channels(), session_summary());

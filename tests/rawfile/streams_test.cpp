@@ -90,6 +90,35 @@ TEST(RawReadAmpl, AChainThatLoopsBackEnds) {
     EXPECT_EQ(values_of(built.bytes, 1000000), std::vector<double>{});
 }
 
+// Walked through, a chain that comes back to a block it passed, however late, is told apart from
+// one that ends or is cut short.
+TEST(AmplChainEnd, TellsALoopAnywhereInTheChain) {
+    const BuiltRaw built = build_raw(four_streams());
+    const auto& s = built.streams;
+    struct Case {
+        std::string name;
+        std::size_t at;         // where a next offset is poked (0: nothing is)
+        std::uint32_t next;     // the offset written there
+        std::size_t cut_to = 0; // the file's length (0: whole)
+        rawfile::ChainEnd end;
+    };
+    const std::vector<Case> cases = {
+        {"whole", 0, 0, 0, rawfile::ChainEnd::last_block},
+        {"stream 1 leads to itself", s[1] + 10, s[1], 0, rawfile::ChainEnd::loops_back},
+        {"the last stream leads to the first", s[3] + 10, s[0], 0, rawfile::ChainEnd::loops_back},
+        {"cut inside the last head", 0, 0, s[3] + 5, rawfile::ChainEnd::cut_short},
+    };
+    for (const Case& c : cases) {
+        std::string bytes = built.bytes;
+        if (c.at != 0)
+            synth::poke_u32(bytes, c.at, c.next);
+        if (c.cut_to != 0)
+            bytes.resize(c.cut_to);
+        std::istringstream in(bytes);
+        EXPECT_EQ(rawfile::ampl_chain_end(in, s[0]), c.end) << c.name;
+    }
+}
+
 TEST(RawReadAmpl, DiagnosticsAtPrintLevel) {
     const BuiltRaw built = build_raw(four_streams());
     struct Case {
