@@ -21,7 +21,8 @@
 namespace averaging {
 
 // Outcome of one file's averaging; the report lines carry the reason in the report's words. 0 to 4
-// are the suite's own status codes, 5 to 7 the cases it leaves open, 8 a damaged recording.
+// are the suite's own status codes, 5 to 7 the cases it leaves open, 8 a damaged recording, 9 a
+// file the batch run could not average for want of memory.
 enum class DataStatus {
     averaged = 0,
     cannot_open = 1,
@@ -32,6 +33,7 @@ enum class DataStatus {
     no_threshold = 6,    // no forced threshold and no threshold event in the session
     no_periods = 7,      // no forced threshold and no periods in the session
     damaged_streams = 8, // the amplitude chain leads back to a block it passed
+    out_of_memory = 9,   // the batch run: the file's averaging ran out of memory
 };
 
 // Frames after an artifact (the artifact frame included) that stay out of the admitted averages.
@@ -93,7 +95,8 @@ inline const std::string REPORT_HEAD =
 // With `jobs` above 1 that many threads average files at once, never more than there are files;
 // the reports, the diagnostics (file by file) and the progress calls come in the same order as on
 // one thread. When the system starts fewer threads, the files are averaged on those there are (on
-// this one when there are none), said once on `diag`.
+// this one when there are none), said once on `diag`. A file whose averaging runs out of memory
+// gets the failure line "****out of memory" (DataStatus::out_of_memory) and the run goes on.
 std::vector<FileReport> do_lst(const std::vector<std::string>& paths, int forced,
                                std::ostream& diag = std::cout, ProgressSink* sink = nullptr,
                                int jobs = 1);

@@ -6,6 +6,8 @@
 #include <condition_variable>
 #include <exception>
 #include <mutex>
+#include <new>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -13,6 +15,24 @@
 namespace averaging {
 
 namespace {
+
+// One file's averaging, or nothing when its memory ran out: the file gets a failure line and the
+// batch goes on with the next.
+std::optional<FileReport> average_file(const std::string& path, int forced, std::ostream& diag) {
+    try {
+        return do_data(path, forced, diag);
+    } catch (const std::bad_alloc&) {
+        return std::nullopt;
+    }
+}
+
+FileReport out_of_memory(const std::string& path) {
+    FileReport report;
+    report.status = DataStatus::out_of_memory;
+    report.path = path;
+    report.lines = {path, "****out of memory"};
+    return report;
+}
 
 std::vector<FileReport> average_in_turn(const std::vector<std::string>& paths, int forced,
                                         std::ostream& diag, ProgressSink* sink) {
@@ -22,7 +42,8 @@ std::vector<FileReport> average_in_turn(const std::vector<std::string>& paths, i
         const std::string& path = paths[static_cast<std::size_t>(done)];
         if (sink != nullptr)
             sink->newstatus(path, done, total);
-        reports.push_back(do_data(path, forced, diag));
+        std::optional<FileReport> report = average_file(path, forced, diag);
+        reports.push_back(report ? std::move(*report) : out_of_memory(path));
     }
     return reports;
 }
@@ -34,11 +55,12 @@ std::string threads_refused(std::size_t started, std::size_t wanted, const std::
     return started == 0 ? head + ": one file after another" : head;
 }
 
-// One file's outcome on a worker thread, kept until its turn comes: its report, its diagnostics
-// and what it threw.
+// One file's outcome on a worker thread, kept until its turn comes: its report (nothing when its
+// memory ran out), its diagnostics and what else it threw. The worker writes into it in place,
+// so that a file whose memory ran out needs no more of it to be told.
 struct Outcome {
-    FileReport report;
-    std::string diag;
+    std::optional<FileReport> report;
+    std::ostringstream diag;
     std::exception_ptr error;
     bool done = false;
 };
@@ -48,22 +70,21 @@ struct Outcome {
 std::vector<FileReport> average_on_threads(const std::vector<std::string>& paths, int forced,
                                            std::ostream& diag, ProgressSink* sink, int jobs) {
     std::vector<Outcome> outcomes(paths.size());
+    std::vector<FileReport> reports;
+    reports.reserve(paths.size()); // taking the results allocates nothing while workers run
     std::atomic<std::size_t> next{0};
     std::mutex mutex;
     std::condition_variable finished;
     const auto work = [&] {
         for (std::size_t i = next++; i < paths.size(); i = next++) {
-            Outcome outcome;
-            std::ostringstream text;
+            Outcome& outcome = outcomes[i];
             try {
-                outcome.report = do_data(paths[i], forced, text);
+                outcome.report = average_file(paths[i], forced, outcome.diag);
             } catch (...) {
                 outcome.error = std::current_exception();
             }
-            outcome.diag = text.str();
-            outcome.done = true;
             const std::lock_guard<std::mutex> lock(mutex);
-            outcomes[i] = std::move(outcome);
+            outcome.done = true;
             finished.notify_all();
         }
     };
@@ -80,7 +101,6 @@ std::vector<FileReport> average_on_threads(const std::vector<std::string>& paths
             return average_in_turn(paths, forced, diag, sink);
     }
 
-    std::vector<FileReport> reports;
     const int total = static_cast<int>(paths.size());
     for (int done = 0; done < total; ++done) {
         const auto i = static_cast<std::size_t>(done);
@@ -88,13 +108,19 @@ std::vector<FileReport> average_on_threads(const std::vector<std::string>& paths
             sink->newstatus(paths[i], done, total);
         std::unique_lock<std::mutex> lock(mutex);
         finished.wait(lock, [&] { return outcomes[i].done; });
-        diag << outcomes[i].diag;
+        diag << outcomes[i].diag.view();
         if (outcomes[i].error) {
             next = paths.size(); // the workers stop after the file they hold
             std::rethrow_exception(outcomes[i].error);
         }
-        reports.push_back(std::move(outcomes[i].report));
+        reports.push_back(outcomes[i].report ? std::move(*outcomes[i].report) : FileReport());
     }
+    // The failure lines of files whose memory ran out are made once the workers have ended and
+    // given their memory back.
+    workers.clear();
+    for (std::size_t i = 0; i < paths.size(); ++i)
+        if (!outcomes[i].report)
+            reports[i] = out_of_memory(paths[i]);
     return reports;
 }
 

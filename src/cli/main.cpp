@@ -44,5 +44,7 @@ int run(int argc, char** argv) {
 int main(int argc, char** argv) {
     platform::fail_writes_past_size_limit();
     platform::keep_freed_memory();
+    // One arena per core: the workers of `report -j N` beyond the cores share them.
+    platform::limit_allocator_arenas(platform::usable_cores());
     return cli::with_checked_output(run, argc, argv);
 }

@@ -1,10 +1,9 @@
 #include "cli/options.hpp"
 
 #include "app/threshold.hpp"
+#include "platform/process.hpp"
 
-#include <algorithm>
 #include <cstdio>
-#include <thread>
 
 namespace cli {
 
@@ -22,7 +21,7 @@ std::string threshold_text(std::string& text) {
 
 } // namespace
 
-int cores() { return std::max(1, static_cast<int>(std::thread::hardware_concurrency())); }
+int cores() { return platform::usable_cores(); }
 
 void add_threshold_option(CLI::App& command, int& threshold) {
     command

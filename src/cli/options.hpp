@@ -8,7 +8,7 @@
 
 namespace cli {
 
-// The cores the machine reports, at least one.
+// The cores this process may run on, at least one (platform::usable_cores).
 int cores();
 
 // -t/--threshold: the forced artifact threshold, taken as the program's threshold prompt takes

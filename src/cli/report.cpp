@@ -80,7 +80,7 @@ void add_report(CLI::App& app, int& status) {
     command->add_flag("--csv", options->csv, "one CSV row per period instead of the report");
     command
         ->add_option("-j,--jobs", options->jobs,
-                     "files averaged at once (default: the number of cores); the output is the "
+                     "files averaged at once (default: the cores it may run on); the output is the "
                      "same for every number")
         ->check(CLI::Validator(jobs_text, "POSITIVE"));
     command->add_option("FILE", options->files, "raw recording files")->required();

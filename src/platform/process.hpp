@@ -23,6 +23,18 @@ void keep_freed_memory();
 // (letter case, messages) stay the user's.
 void use_c_numbers();
 
+// At most `arenas` allocator arenas for the whole process; threads beyond them share the arenas
+// there are. The C library (glibc) otherwise gives each new thread an arena of its own, up to
+// eight per core, and each reserves 64 MiB of address space and keeps its own freed memory (up to
+// the 1 MiB of keep_freed_memory): with hundreds of threads the reservations alone use up a limit
+// of address space. Only the threads running at once need arenas apart. Where the C library
+// offers no such setting, nothing changes.
+void limit_allocator_arenas(int arenas);
+
+// The processors this process may run on, at least 1: on Linux its affinity, which `taskset` or
+// a container may narrow; elsewhere the processors the system has.
+int usable_cores();
+
 // Closes the process's standard output, whose stream is flushed already: a file server may tell
 // of a failed write only then. Nothing may be written to standard output afterwards.
 Result close_standard_output();

@@ -138,7 +138,6 @@ void PositionedBuf::jump(std::uint64_t position) {
 }
 
 bool PositionedBuf::refill() {
-    window_.resize(WINDOW);
     window_start_ = here();
     const std::size_t got = file_.read_at(window_start_, window_.data(), WINDOW);
     setg(window_.data(), window_.data(), window_.data() + got);

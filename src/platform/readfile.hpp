@@ -50,7 +50,9 @@ class ReadOnlyFile {
 // straight from the file into the caller's memory.
 class PositionedBuf : public std::streambuf {
   public:
-    explicit PositionedBuf(const ReadOnlyFile& file) : file_(file) {}
+    // The window is taken here, where running out of memory throws to the caller: a stream
+    // that met the same failure in a read would take it for the end of the file.
+    explicit PositionedBuf(const ReadOnlyFile& file) : file_(file), window_(WINDOW, '\0') {}
 
   protected:
     int_type underflow() override;

@@ -4,6 +4,8 @@
 #include "platform/names.hpp"
 #include "run_program.hpp"
 #include "suite/settings.hpp"
+#include "synth/rawbuilder.hpp"
+#include "synth/sumbuilder.hpp"
 #include "tempfolder.hpp"
 
 #include <gtest/gtest.h>
@@ -214,4 +216,70 @@ TEST(TamrelAvgReport, ThreadsTheSystemRefusesMeanFewerWorkers) {
         }
         EXPECT_EQ(limited.errors.substr(end + 1), one.errors) << processes;
     }
+}
+
+namespace {
+
+// The report's blocks: the head, then one per file, each its lines up to the empty line.
+std::vector<std::string> blocks_of(const std::string& report) {
+    std::vector<std::string> blocks;
+    for (std::size_t start = 0; start < report.size();) {
+        const std::size_t end = std::min(report.find("\n\n", start), report.size());
+        blocks.push_back(report.substr(start, end - start));
+        start = end + 2;
+    }
+    return blocks;
+}
+
+} // namespace
+
+// `report -j 400` under a limit of address space (`ulimit -v 1500000`): the threads the system
+// starts and the memory they leave decide how many files are averaged at once, never whether the
+// program ends by itself. Each file gives its lines as on one thread, or "****out of memory".
+TEST(TamrelAvgReport, ManyJobsUnderALimitOfAddressSpaceNeverAbort) {
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "a sanitizer's shadow memory alone is more than the limit";
+#else
+    testsupport::TempFolder folder;
+    synth::RawContent content;
+    content.streams = {std::vector<std::int16_t>(20 * 256, 1000),
+                       {},
+                       std::vector<std::int16_t>(20 * 256, 800),
+                       std::vector<std::int16_t>(20 * 256, 400)};
+    const std::string raw = synth::build_raw(content).bytes;
+    synth::sum::SessionSpec plan;
+    plan.seconds = 20;
+    plan.periods = {{1, 3}, {8, 5}};
+    const std::string sum = synth::sum::session(plan);
+    std::vector<std::string> args = {"report", "-j", "1"};
+    for (int i = 0; i < 400; ++i) {
+        const std::string name = folder / ("S" + std::to_string(1000 + i));
+        testsupport::write_file(name + ".RAW", raw);
+        testsupport::write_file(name + ".SUM", sum);
+        args.push_back(name + ".RAW");
+    }
+    const auto one = run_program(TAMREL_AVG, args, 60);
+    ASSERT_EQ(one.status, 0) << one.errors;
+    const auto expected = blocks_of(one.output);
+    ASSERT_EQ(expected.size(), 401u);
+    args[2] = "400";
+    for (int run = 0; run < 10; ++run) {
+        const auto limited = run_program(TAMREL_AVG, args, 60, [] {
+            const rlimit limit{1500000 * 1024, 1500000 * 1024};
+            if (setrlimit(RLIMIT_AS, &limit) != 0)
+                _exit(126);
+        });
+        ASSERT_NE(limited.status, -1) << "ended by a signal, run " << run << "\n" << limited.errors;
+        const auto blocks = blocks_of(limited.output);
+        ASSERT_EQ(blocks.size(), expected.size()) << run;
+        bool failed = false;
+        for (std::size_t i = 1; i < blocks.size(); ++i) {
+            if (blocks[i] == args[2 + i] + "\n****out of memory")
+                failed = true;
+            else
+                EXPECT_EQ(blocks[i], expected[i]) << run;
+        }
+        EXPECT_EQ(limited.status, failed ? 1 : 0) << run << "\n" << limited.errors;
+    }
+#endif
 }
