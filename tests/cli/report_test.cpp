@@ -220,6 +220,12 @@ TEST(TamrelAvgReport, ThreadsTheSystemRefusesMeanFewerWorkers) {
 
 namespace {
 
+#ifdef __SANITIZE_ADDRESS__
+constexpr bool ADDRESS_SANITIZER = true;
+#else
+constexpr bool ADDRESS_SANITIZER = false;
+#endif
+
 // The report's blocks: the head, then one per file, each its lines up to the empty line.
 std::vector<std::string> blocks_of(const std::string& report) {
     std::vector<std::string> blocks;
@@ -237,9 +243,8 @@ std::vector<std::string> blocks_of(const std::string& report) {
 // starts and the memory they leave decide how many files are averaged at once, never whether the
 // program ends by itself. Each file gives its lines as on one thread, or "****out of memory".
 TEST(TamrelAvgReport, ManyJobsUnderALimitOfAddressSpaceNeverAbort) {
-#ifdef __SANITIZE_ADDRESS__
-    GTEST_SKIP() << "a sanitizer's shadow memory alone is more than the limit";
-#else
+    if (ADDRESS_SANITIZER)
+        GTEST_SKIP() << "a sanitizer's shadow memory alone is more than the limit";
     testsupport::TempFolder folder;
     synth::RawContent content;
     content.streams = {std::vector<std::int16_t>(20 * 256, 1000),
@@ -281,5 +286,4 @@ TEST(TamrelAvgReport, ManyJobsUnderALimitOfAddressSpaceNeverAbort) {
         }
         EXPECT_EQ(limited.status, failed ? 1 : 0) << run << "\n" << limited.errors;
     }
-#endif
 }
