@@ -258,7 +258,7 @@ TEST(TamrelAvgReport, ManyJobsUnderALimitOfAddressSpaceNeverAbort) {
     const std::string sum = synth::sum::session(plan);
     std::vector<std::string> args = {"report", "-j", "1"};
     for (int i = 0; i < 400; ++i) {
-        const std::string name = folder / ("S" + std::to_string(1000 + i));
+        const std::string name = folder / std::to_string(1000 + i);
         testsupport::write_file(name + ".RAW", raw);
         testsupport::write_file(name + ".SUM", sum);
         args.push_back(name + ".RAW");
