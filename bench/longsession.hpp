@@ -1,7 +1,7 @@
 // Sessions written as a raw file with amplitude streams 0 to 3 and a summary file with a period
 // every 320 seconds: the 90-minute session (1,382,400 frames per stream) of the averaging
 // benchmark and the whole-process timing, and the shorter sessions of the batch timing; and
-// recordings with EEG channels as well, for the trimmed copy's timing.
+// recordings with EEG channels as well, for the trimmed copy's and the EDF+ export's timing.
 #pragma once
 
 #include "synth/rawbuilder.hpp"
@@ -36,34 +36,46 @@ inline std::vector<std::pair<int, int>> periods_of(int seconds, Periods layout) 
     return periods;
 }
 
+// Amplitude streams 0 to 3 of `seconds` seconds.
+inline std::vector<std::vector<std::int16_t>> amplitude_streams(int seconds) {
+    const std::size_t frames = static_cast<std::size_t>(seconds) * 256;
+    std::vector<std::vector<std::int16_t>> streams(4, std::vector<std::int16_t>(frames));
+    for (std::size_t f = 0; f < frames; ++f) {
+        // Raw amplitude 20 to 60 microvolts with an artifact burst now and then.
+        streams[0][f] =
+            static_cast<std::int16_t>(2000 + f * 7919 % 4001 + (f % 30011 < 90 ? 6000 : 0));
+        streams[1][f] = static_cast<std::int16_t>(900 + f * 31 % 200);
+        streams[2][f] = static_cast<std::int16_t>(800 + f * 7 % 700);
+        streams[3][f] = static_cast<std::int16_t>(f % 977 == 0 ? 0 : 400 + f * 13 % 300);
+    }
+    return streams;
+}
+
+// Writes <folder>/<name>.SUM: a session of `seconds` seconds with periods laid as `layout` says.
+inline void write_summary(const std::filesystem::path& folder, const std::string& name, int seconds,
+                          Periods layout = Periods::five_minutes) {
+    synth::sum::SessionSpec plan;
+    plan.seconds = seconds;
+    plan.periods = periods_of(seconds, layout);
+    std::ofstream(folder / (name + ".SUM"), std::ios::binary) << synth::sum::session(plan);
+}
+
 // Writes <folder>/<name>.RAW and <folder>/<name>.SUM, `seconds` long; returns the raw file's
 // path.
 inline std::filesystem::path write_session(const std::filesystem::path& folder,
                                            const std::string& name, int seconds,
                                            Periods layout = Periods::five_minutes) {
-    const std::size_t frames = static_cast<std::size_t>(seconds) * 256;
     synth::RawContent raw;
-    raw.streams.assign(4, std::vector<std::int16_t>(frames));
-    for (std::size_t f = 0; f < frames; ++f) {
-        // Raw amplitude 20 to 60 microvolts with an artifact burst now and then.
-        raw.streams[0][f] =
-            static_cast<std::int16_t>(2000 + f * 7919 % 4001 + (f % 30011 < 90 ? 6000 : 0));
-        raw.streams[1][f] = static_cast<std::int16_t>(900 + f * 31 % 200);
-        raw.streams[2][f] = static_cast<std::int16_t>(800 + f * 7 % 700);
-        raw.streams[3][f] = static_cast<std::int16_t>(f % 977 == 0 ? 0 : 400 + f * 13 % 300);
-    }
-    synth::sum::SessionSpec plan;
-    plan.seconds = seconds;
-    plan.periods = periods_of(seconds, layout);
+    raw.streams = amplitude_streams(seconds);
     const auto path = folder / (name + ".RAW");
     std::ofstream(path, std::ios::binary) << synth::build_raw(raw).bytes;
-    std::ofstream(folder / (name + ".SUM"), std::ios::binary) << synth::sum::session(plan);
+    write_summary(folder, name, seconds, layout);
     return path;
 }
 
 // Writes <folder>/<name>.RAW, `seconds` long, as a study pool takes recordings: four EEG channels
 // at 256 ticks a second (the second at half that rate) in blocks of one second, and the four
-// amplitude streams; returns its path.
+// amplitude streams; and its summary <folder>/<name>.SUM. Returns the raw file's path.
 inline std::filesystem::path write_recording(const std::filesystem::path& folder,
                                              const std::string& name, int seconds) {
     synth::RawContent raw;
@@ -81,13 +93,10 @@ inline std::filesystem::path write_recording(const std::filesystem::path& folder
         }
         raw.channels.push_back(std::move(channel));
     }
-    const std::size_t frames = static_cast<std::size_t>(seconds) * 256;
-    raw.streams.assign(4, std::vector<std::int16_t>(frames));
-    for (std::size_t s = 0; s < 4; ++s)
-        for (std::size_t f = 0; f < frames; ++f)
-            raw.streams[s][f] = static_cast<std::int16_t>(400 * (s + 1) + f * 13 % 300);
+    raw.streams = amplitude_streams(seconds);
     const auto path = folder / (name + ".RAW");
     std::ofstream(path, std::ios::binary) << synth::build_raw(raw).bytes;
+    write_summary(folder, name, seconds);
     return path;
 }
 

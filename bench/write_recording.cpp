@@ -1,6 +1,7 @@
 // write_recording DIR MINUTES: writes a recording with EEG channels and amplitude streams,
-// MINUTES long, into DIR as REC<MINUTES>.RAW and prints its path, for timing the trimmed copy
-// (bench/trim_vs_cp.sh).
+// MINUTES long, into DIR as REC<MINUTES>.RAW with its summary REC<MINUTES>.SUM and prints the
+// raw file's path, for timing the trimmed copy and the EDF+ export (bench/trim_vs_cp.sh,
+// bench/edf_vs_cp.sh).
 #include "longsession.hpp"
 
 #include <iostream>

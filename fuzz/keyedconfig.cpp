@@ -1,5 +1,6 @@
-// Keyed configuration text: reading and writing never crash, and a mapping read from a file whose
-// names keep to the writer's name characters is written as a file that reads back.
+// Keyed configuration text: reading and writing never crash, and every mapping read is written
+// so that it reads back the same, or the write is refused with nothing written. A refusal is
+// never for the names the reader took: the same keys with plain values are always written.
 #include "clients/IniAid.hpp"
 
 #include <cstddef>
@@ -7,19 +8,6 @@
 #include <cstdlib>
 #include <sstream>
 #include <string_view>
-
-namespace {
-
-// Letters, digits, "_-.*,(){}" and spaces: the names the writer's own patterns recognise.
-bool plain_key(std::string_view key) {
-    for (const char c : key)
-        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-              std::string_view("_-.*,(){} ").find(c) != std::string_view::npos))
-            return false;
-    return true;
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
@@ -30,12 +18,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     std::ostringstream written;
-    clients::WriteConfigFD(written, mapping);
-    for (const auto& entry : mapping)
-        if (!plain_key(entry.first))
-            return 0;
     try {
-        clients::LoadConfigString(written.str());
+        clients::WriteConfigFD(written, mapping);
+    } catch (const clients::ConfigUnwritable&) {
+        if (!written.str().empty())
+            std::abort(); // a refusal wrote something
+        clients::Mapping plain = mapping;
+        for (auto& entry : plain)
+            entry.second = "0";
+        std::ostringstream names_only;
+        clients::WriteConfigFD(names_only, plain); // throws, and so fails, for a name refused
+        return 0;
+    }
+    try {
+        if (clients::LoadConfigString(written.str()) != mapping)
+            std::abort(); // written back otherwise than it was read
     } catch (const clients::ConfigParseError&) {
         std::abort(); // the writer made a file the reader rejects
     }

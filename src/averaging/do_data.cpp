@@ -1,19 +1,13 @@
 // Per-file averaging: one raw recording against the summary file of the same session.
 #include "averaging/averaging.hpp"
-#include "averaging/stream.hpp"
-#include "platform/bytes.hpp"
-#include "platform/names.hpp"
-#include "platform/readfile.hpp"
-#include "rawfile/rawfile.hpp"
+#include "averaging/frames.hpp"
 #include "summary/sumfile.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
-#include <filesystem>
 #include <sstream>
-#include <system_error>
 
 namespace averaging {
 
@@ -34,70 +28,6 @@ std::string format(const char* pattern, ...) {
     text.resize(text.size() - 1);
     return text;
 }
-
-// The raw path with the extension of its file name replaced by ".SUM", or ".SUM" appended.
-std::string summary_path_for(const std::string& path) {
-    std::size_t name_start = 0;
-    for (std::size_t i = 0; i < path.size(); ++i)
-        if (platform::is_separator(path[i]))
-            name_start = i + 1;
-    const std::size_t dot = path.rfind('.');
-    if (dot == std::string::npos || dot < name_start)
-        return path + ".SUM";
-    return path.substr(0, dot) + ".SUM";
-}
-
-// The value in microvolts of the i-th frame of a span.
-double value_at(std::string_view span, std::size_t i) {
-    return bytes::i16le_at(span, 2 * i) * 0.01;
-}
-
-// A stream that cannot be found, or whose file ends before its announced values, has no frames.
-Stream open_stream(rawfile::RawFile& raw, int stream) {
-    const auto area = raw.ampl_area(stream);
-    const auto size = raw.file().size();
-    if (!area || !size || *size < area->samples_offset + 2 * std::uint64_t{area->count})
-        return {};
-    return Stream(raw.file(), area->samples_offset, area->count);
-}
-
-struct Streams {
-    Stream raw, theta, beta;
-};
-
-// Streams the file ended inside while they were read become streams without frames, as they
-// would have been had the file been that short when it was opened. True when there were any.
-bool drop_cut_streams(Streams& s) {
-    bool dropped = false;
-    for (Stream* stream : {&s.raw, &s.theta, &s.beta})
-        if (stream->cut()) {
-            *stream = Stream();
-            dropped = true;
-        }
-    return dropped;
-}
-
-// The threshold in force at a frame, looked up once per second.
-class FrameThreshold {
-  public:
-    FrameThreshold(const ThreshList& list, int forced) : list_(list), forced_(forced) {}
-    double at(std::size_t frame) {
-        if (forced_ != 0)
-            return forced_;
-        const int second = static_cast<int>(frame / FRAMES_PER_SECOND);
-        if (second != second_) {
-            second_ = second;
-            value_ = thresh_at(list_, second).value_or(0.0);
-        }
-        return value_;
-    }
-
-  private:
-    const ThreshList& list_;
-    int forced_;
-    int second_ = -1;
-    double value_ = 0.0;
-};
 
 double ratio_squared(double a, double b) {
     if (b == 0.0)
@@ -133,16 +63,16 @@ void add_frames(const double* theta, const double* beta, const double* raw, std:
         t.beta_total += beta[i];
         t.raw_total += raw[i];
         const bool artifact = raw[i] >= limit;
-        t.since_artifact = artifact ? 0 : std::min(t.since_artifact + 1, HOLD_OFF);
+        t.since_artifact = frames_since_artifact(t.since_artifact, artifact);
         t.artifacts += artifact;
-        const bool admitted = t.since_artifact == HOLD_OFF;
-        t.admitted += admitted;
+        const bool in = admitted(t.since_artifact);
+        t.admitted += in;
         // A frame left out adds +0.0, which changes no sum: a sum that starts at +0.0 never
         // becomes -0.0, the one value that adding +0.0 changes.
-        t.theta_sum += admitted ? theta[i] : 0.0;
-        t.beta_sum += admitted ? beta[i] : 0.0;
-        t.tcnt += admitted && theta[i] != 0.0;
-        t.bcnt += admitted && beta[i] != 0.0;
+        t.theta_sum += in ? theta[i] : 0.0;
+        t.beta_sum += in ? beta[i] : 0.0;
+        t.tcnt += in && theta[i] != 0.0;
+        t.bcnt += in && beta[i] != 0.0;
     }
     a = t;
 }
@@ -167,8 +97,9 @@ double squared_deviations(Stream& raw, std::size_t first, std::size_t end, doubl
 PeriodFigures average_frames(Streams& s, std::size_t first, std::size_t end,
                              FrameThreshold& threshold) {
     PeriodFigures p;
-    if (first < end)
-        p.threshold = threshold.at(first);
+    // A period without frames has no first frame to look a session threshold up at; a forced one
+    // is in force at every frame.
+    p.threshold = first < end ? threshold.at(first) : threshold.forced();
     Accumulators a;
     double theta[FRAMES_PER_SECOND], beta[FRAMES_PER_SECOND], raw[FRAMES_PER_SECOND];
     for (std::size_t f = first; f < end;) {
@@ -209,26 +140,14 @@ std::string period_line(const PeriodFigures& p) {
                   p.tcnt, p.bcnt, p.samp);
 }
 
-// First frame and end frame (exclusive) of a period on the raw file's clock.
-std::pair<std::size_t, std::size_t> frame_range(const summary::Per& per) {
-    long long last = 256LL * per.end;
-    if (last == 0)
-        last = 256LL * (per.start + per.delta_time);
-    const long long first = std::max(0LL, 256LL * per.start);
-    return {static_cast<std::size_t>(first), static_cast<std::size_t>(std::max(0LL, last + 1))};
-}
-
 PeriodFigures average_period(Streams& s, const summary::Per& per, FrameThreshold& threshold,
                              const std::string& path, std::ostream& diag) {
-    auto [first, end] = frame_range(per);
-    const std::size_t available = std::min({s.raw.length, s.theta.length, s.beta.length});
-    if (end > available && end > first) {
-        diag << std::max(first, available) << ' ' << s.theta.length << ' ' << s.beta.length << ' '
+    const PeriodRange range = period_range(per, common_frames(s));
+    if (range.cut)
+        diag << range.frames.end << ' ' << s.theta.length << ' ' << s.beta.length << ' '
              << s.raw.length << '\n'
              << path << '\n';
-        end = std::max(first, available);
-    }
-    PeriodFigures p = average_frames(s, first, end, threshold);
+    PeriodFigures p = average_frames(s, range.frames.first, range.frames.end, threshold);
     p.period_number = per.period_number;
     return p;
 }
@@ -254,19 +173,6 @@ std::string threshold_line(const summary::SumFile& sum, const ThreshList& list, 
     return format("       %d threshold", static_cast<int>(bt));
 }
 
-FileReport failed(const std::string& path, const std::string& message, DataStatus status) {
-    FileReport report;
-    report.status = status;
-    report.path = path;
-    report.lines = {path, message};
-    return report;
-}
-
-bool regular_file(const std::filesystem::path& path) {
-    std::error_code error;
-    return std::filesystem::is_regular_file(path, error);
-}
-
 } // namespace
 
 ThreshList _getthresh(const summary::SumFile& fobj) { return summary::threshold_changes(fobj); }
@@ -281,29 +187,15 @@ std::optional<double> thresh_at(const ThreshList& list, int second) {
 }
 
 FileReport do_data(const std::string& path, int forced, std::ostream& diag) {
-    const std::filesystem::path rawpath = platform::resolve_path(path);
-    const auto raw = regular_file(rawpath) ? rawfile::RawFile::open(rawpath) : nullptr;
-    if (!raw)
-        return failed(path, "****cannot open", DataStatus::cannot_open);
-
-    const auto subset = rawfile::field_number(raw->field("SUBSET"));
-    if (!subset || (*subset & 2) == 0)
-        return failed(path, "****no extra data", DataStatus::no_extra);
-    if (rawfile::field_text(raw->field("FORMATSTRING")) != "CCIRIMM")
-        return failed(path, "****not QELT format", DataStatus::not_qelt);
-
-    const std::string sumname = summary_path_for(path);
-    const auto sumpath = platform::find_path(sumname);
-    std::optional<platform::FileInput> sumfile; // read-only, positioned reads, regular files only
-    if (sumpath)
-        sumfile.emplace(*sumpath);
-    if (!sumfile || !sumfile->is_open())
-        return failed(path, "****no SUM file : " + sumname, DataStatus::no_sum);
-    // Periods and thresholds are all the averaging needs of the summary.
-    auto sum = summary::load_sum_outline(*sumfile, sumpath->string()).session;
-    sumfile.reset();
-    if (!sum)
-        return failed(path, "****bad SUM file : " + sumpath->string(), DataStatus::bad_sum);
+    CheckedSession checked = check_session(path);
+    if (!checked.raw) {
+        FileReport report;
+        report.status = checked.status;
+        report.path = path;
+        report.lines = {path, checked.message};
+        return report;
+    }
+    const auto& sum = checked.sum;
 
     FileReport report;
     report.path = path;
@@ -324,7 +216,7 @@ FileReport do_data(const std::string& path, int forced, std::ostream& diag) {
     }
     report.lines.push_back(threshold_line(*sum, list, forced));
 
-    Streams streams{open_stream(*raw, 0), open_stream(*raw, 2), open_stream(*raw, 3)};
+    Streams streams = open_streams(*checked.raw);
     std::ostringstream said;
     report.periods = average_periods(streams, *sum, list, forced, path, said);
     while (drop_cut_streams(streams)) {

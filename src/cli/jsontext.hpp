@@ -1,6 +1,8 @@
 // Texts from the suite's files are 8-bit Latin-1 bytes; JSON output must be UTF-8.
 #pragma once
 
+#include "platform/text.hpp"
+
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
@@ -10,7 +12,7 @@
 
 namespace cli {
 
-std::string latin1_to_utf8(std::string_view text);
+using platform::latin1_to_utf8;
 
 // Every command's JSON: keys in the order they were added.
 using Json = nlohmann::ordered_json;

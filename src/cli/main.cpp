@@ -27,6 +27,7 @@ int run(int argc, char** argv) {
     cli::add_stats(app, status);
     cli::add_trim(app, status);
     cli::add_trend(app, status);
+    cli::add_edf(app, status);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {

@@ -264,10 +264,19 @@ std::optional<std::string_view> writer_option_name(std::string_view line) {
     return line.substr(0, end);
 }
 
+// How a value follows its option's "=": on the same line, or, where the reader would cut or
+// change its first line there (" ;" starts a comment, two double quotes are an empty value, a "]"
+// can make the line a header), from the next line on as a continuation line. The reader drops
+// the line break in front of it, as it strips every value of its surrounding blanks.
+enum class ValueForm { same_line, next_line };
+
 // A value with line breaks goes out as continuation lines, which the reader joins back with the
 // same line breaks.
-void write_option(std::ostream& out, std::string_view name, std::string_view value) {
+void write_option(std::ostream& out, std::string_view name, std::string_view value,
+                  ValueForm form) {
     out << name << '=';
+    if (form == ValueForm::next_line && !value.empty())
+        out << "\n ";
     for (const char c : value) {
         out << c;
         if (c == '\n')
@@ -280,13 +289,72 @@ bool has_prefix(std::string_view text, std::string_view prefix) {
     return text.substr(0, prefix.size()) == prefix;
 }
 
-// Writes and removes every entry whose key starts with `section` and a dot; the number written.
+// Whether the lines written for `option` = `value` under a header of `section` read back as that
+// one entry, the value without its surrounding blanks (which the reader never keeps); the reader
+// itself is asked. A key cut at the wrong dot gives an option that begins with a blank, "#",
+// "rem " or ":", or one that holds ":": the reader takes such lines for others.
+bool entry_holds(std::string_view section, std::string_view option, std::string_view value,
+                 ValueForm form) {
+    std::ostringstream text;
+    text << '[' << section << "]\n";
+    write_option(text, option, value, form);
+    try {
+        const Mapping back = LoadConfigString(text.str());
+        return back.size() == 1 &&
+               back.begin()->first ==
+                   platform::fold_case(section) + "." + platform::fold_case(option) &&
+               back.begin()->second == strip(value);
+    } catch (const ConfigParseError&) {
+        return false;
+    }
+}
+
+// The form in which `option` = `value` reads back under `section`, the same line where it can;
+// nothing for a name the reader would take otherwise, a line break with blanks beside it or an
+// empty line inside the value, or a reference the reader would resolve.
+std::optional<ValueForm> holding_form(std::string_view section, std::string_view option,
+                                      std::string_view value) {
+    for (const ValueForm form : {ValueForm::same_line, ValueForm::next_line})
+        if (entry_holds(section, option, value, form))
+            return form;
+    return std::nullopt;
+}
+
+// A key names no section when it has no dot after its first character.
+bool is_misnamed(const std::string& key) { return key.find('.', 1) == std::string::npos; }
+
+// The dot of `key` at which it is written as section and option: the first one where the entry
+// reads back as it is. Section and option names may hold dots, so "[Dr. Smith]" with "phone" is
+// the key "dr. smith.phone", which must be cut at its second dot.
+std::optional<std::size_t> holding_dot(const std::string& key, std::string_view value) {
+    for (std::size_t dot = key.find('.', 1); dot != std::string::npos; dot = key.find('.', dot + 1))
+        if (holding_form(std::string_view(key).substr(0, dot),
+                         std::string_view(key).substr(dot + 1), value))
+            return dot;
+    return std::nullopt;
+}
+
+// The refusal for `key`, naming it as section and option where its names alone could be written.
+ConfigUnwritable unwritable(const std::string& key) {
+    const std::size_t dot = holding_dot(key, "0").value_or(key.find('.', 1));
+    return ConfigUnwritable("option '" + key.substr(dot + 1) + "' of section '" +
+                            key.substr(0, dot) + "' would not read back as it is");
+}
+
+// Writes and removes every entry whose key starts with `section` and a dot and that reads back
+// as an option of it; the number written. The others are left for a section of their own.
 int write_section_rest(std::ostream& out, Mapping& copy, const std::string& section) {
     const std::string prefix = section + ".";
     int written = 0;
     auto it = copy.lower_bound(prefix);
     while (it != copy.end() && has_prefix(it->first, prefix)) {
-        write_option(out, std::string_view(it->first).substr(prefix.size()), it->second);
+        const std::string_view option = std::string_view(it->first).substr(prefix.size());
+        const auto form = holding_form(section, option, it->second);
+        if (!form) {
+            ++it;
+            continue;
+        }
+        write_option(out, option, it->second, *form);
         it = copy.erase(it);
         ++written;
     }
@@ -332,7 +400,8 @@ void merge_old_lines(std::ostream& out, const std::vector<std::string_view>& lin
             if (entry == copy.end()) {
                 out << line << '\n';
             } else {
-                write_option(out, *name, entry->second);
+                const auto form = holding_form(section, member, entry->second);
+                write_option(out, *name, entry->second, form.value_or(ValueForm::same_line));
                 copy.erase(entry);
             }
         } else {
@@ -341,8 +410,9 @@ void merge_old_lines(std::ostream& out, const std::vector<std::string_view>& lin
     }
 }
 
-// Appends what the merge left, one block per first key part; returns the misnamed count.
-int write_leftovers(std::ostream& out, Mapping& copy, SortMode sort) {
+// Appends what the merge left, one block per section in the order of its first key, each
+// block's options in byte order; returns the misnamed count.
+int write_leftovers(std::ostream& out, const Mapping& copy, SortMode sort) {
     std::vector<std::string> keys;
     for (const auto& entry : copy)
         keys.push_back(entry.first);
@@ -350,26 +420,60 @@ int write_leftovers(std::ostream& out, Mapping& copy, SortMode sort) {
         std::stable_sort(keys.begin(), keys.end(),
                          [](const auto& a, const auto& b) { return numsort(a, b) < 0; });
     int misnamed = 0;
+    std::vector<std::string> sections;
+    std::map<std::string, Options> options;
     for (const auto& key : keys) {
-        const auto entry = copy.find(key);
-        if (entry == copy.end())
-            continue;
-        // A section name is never empty: a key that starts with a dot (from a section such as
-        // "[.a]") splits at its next dot, and one without any other dot cannot be written.
-        const std::size_t dot = key.find('.', 1);
-        if (dot == std::string::npos) {
+        if (is_misnamed(key)) {
             if (key != "__filename")
                 ++misnamed;
-            copy.erase(entry);
             continue;
         }
-        const std::string section = key.substr(0, dot);
+        const std::string& value = copy.at(key);
+        const auto dot = holding_dot(key, value);
+        if (!dot)
+            throw unwritable(key);
+        const auto [block, fresh] = options.try_emplace(key.substr(0, *dot));
+        if (fresh)
+            sections.push_back(block->first);
+        block->second[key.substr(*dot + 1)] = value;
+    }
+    for (const auto& section : sections) {
         out << "\n[" << section << "]\n";
-        write_option(out, std::string_view(key).substr(dot + 1), entry->second);
-        copy.erase(entry);
-        write_section_rest(out, copy, section);
+        for (const auto& [option, value] : options[section])
+            write_option(out, option, value, *holding_form(section, option, value));
     }
     return misnamed;
+}
+
+// Throws unless `text` reads back as `mapping`: its keys lower-cased and its values without
+// surrounding blanks, as a reader would have them, less the misnamed keys.
+void check_reads_back(const std::string& text, const Mapping& mapping) {
+    Mapping expected;
+    for (const auto& [key, value] : mapping) {
+        if (is_misnamed(key))
+            continue;
+        // Keys that differ only in letter case would read back as one.
+        if (!expected.emplace(platform::fold_case(key), strip(value)).second)
+            throw unwritable(key);
+    }
+    Mapping back;
+    try {
+        back = LoadConfigString(text);
+    } catch (const ConfigParseError& error) {
+        throw ConfigUnwritable(std::string("the text written would not load: ") + error.what());
+    }
+    if (back == expected)
+        return;
+    // The first key that reads back otherwise, or that reads back without being written.
+    auto want = expected.begin();
+    auto got = back.begin();
+    while (want != expected.end() && got != back.end() && *want == *got) {
+        ++want;
+        ++got;
+    }
+    if (want == expected.end() || (got != back.end() && got->first < want->first))
+        throw unwritable(got->first);
+    throw unwritable(want->first);
 }
 
 } // namespace
@@ -473,9 +577,12 @@ int WriteConfigFD(std::ostream& out, const Mapping& mapping, SortMode sort) {
     if (const auto source = mapping.find("__filename"); source != mapping.end())
         old_text = read_file(source->second);
     const GroupMap groups = MakesXdict(copy);
+    std::ostringstream text;
     if (old_text)
-        merge_old_lines(out, split_lines(*old_text), copy, groups);
-    const int misnamed = write_leftovers(out, copy, sort);
+        merge_old_lines(text, split_lines(*old_text), copy, groups);
+    const int misnamed = write_leftovers(text, copy, sort);
+    check_reads_back(text.str(), mapping);
+    out << text.str();
     if (!out)
         throw std::runtime_error("cannot write the configuration");
     return misnamed;
@@ -490,7 +597,12 @@ ConfigWritten WriteConfig(const Mapping& mapping, const std::optional<std::strin
     Mapping fresh = mapping;
     fresh.erase("__filename"); // written afresh, never merged with the file it replaces
     std::ostringstream text;
-    const int misnamed = WriteConfigFD(text, fresh, sort);
+    int misnamed = 0;
+    try {
+        misnamed = WriteConfigFD(text, fresh, sort);
+    } catch (const ConfigUnwritable& refused) {
+        return {Outcome::not_written, "cannot write " + target + ": " + refused.what(), 0};
+    }
     // A link in the target's place is followed only within the registry's client data folder.
     const auto done = platform::replace_file(platform::resolve_path(target), "$$", text.str(), true,
                                              platform::resolve_path(localedict().DATAPATH));

@@ -37,6 +37,13 @@ struct ConfigParseError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// The writer cannot put the mapping into the keyed form so that it reads back as it is: a
+// section or option name that the reading rules would take otherwise, or a value they would
+// change. The text names the section and the option; nothing has been written.
+struct ConfigUnwritable : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
 // Reads the file at `path` (found without regard to letter case) on top of a copy of `start`,
 // and adds "__filename" -> `path` as passed. Throws ConfigFileMissing or ConfigParseError.
 Mapping LoadConfig(const std::string& path, const Mapping& start = {});
@@ -76,7 +83,12 @@ enum class SortMode {
 // mapping has "__filename", the lines of that file are merged: its comments and the order of its
 // sections and options are kept, values are replaced in place, options and sections the mapping
 // no longer holds are dropped. Everything left is appended afresh, each section after an empty
-// line. A value holding line breaks is written as continuation lines. Stream failures throw.
+// line. A value holding line breaks is written as continuation lines, and so is one whose first
+// line the reader would cut or change after the "=" (" ;", two double quotes). A key with more
+// than one dot is cut at its first dot where the two parts read back as its section and option,
+// else at the next such dot. The text reads back as the mapping (names in lower case, values
+// without surrounding blanks) or nothing is written and ConfigUnwritable is thrown. Stream failures
+// throw.
 int WriteConfigFD(std::ostream& out, const Mapping& mapping, SortMode sort = SortMode::bytes);
 
 // What WriteConfig came to: `done` (with the number of misnamed keys, never written),
@@ -89,7 +101,8 @@ struct ConfigWritten {
 
 // Writes `mapping` afresh (no merge) to `newname`, or, without one, in place of the file named
 // by its "__filename": the new content goes to that path followed by "$$" and then replaces the
-// file in one step, so a failure leaves the old file whole. A symbolic link in the file's place
+// file in one step, so a failure leaves the old file whole. A mapping that the keyed form cannot
+// hold is `not_written`, the file left as it was. A symbolic link in the file's place
 // is followed only when it leads into the registry's client data folder (localedict()); one
 // that leads out of it is not written through.
 ConfigWritten WriteConfig(const Mapping& mapping,

@@ -134,10 +134,18 @@ class FolderWrites {
 };
 
 // The record in its written form replaces the file at `path` in one step. A link in its place is
-// followed only within the data folder. The caller holds the data folder's lock.
+// followed only within the data folder. A record that the keyed form cannot hold as it is (a
+// section or option it would read back as another, a value it would change) is not written, and
+// the file stays as it was. The caller holds the data folder's lock.
 Result write_record(const std::string& path, const Mapping& record, const std::string& datapath) {
     std::ostringstream text;
-    WriteConfigFD(text, record);
+    try {
+        WriteConfigFD(text, record);
+    } catch (const ConfigUnwritable& refused) {
+        const std::string why = "cannot write client record " + path + ": " + refused.what();
+        tell(why);
+        return {Outcome::not_written, why};
+    }
     const auto done = platform::replace_file(platform::resolve_path(path), "$$", text.str(), true,
                                              platform::resolve_path(datapath));
     if (done)

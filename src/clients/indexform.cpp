@@ -30,8 +30,41 @@ constexpr char EMPTY_MAPPING = '}';
 // The writer puts at most this many entries between one mark and its set items.
 constexpr std::size_t GROUP_SIZE = 1000;
 
+// What decoding may copy out of a file into the index it returns: each text its characters and
+// a fixed cost, in all at most COPY_FACTOR bytes per byte of the file and an allowance. A text
+// fetched from the memo is copied again for each fetch, so a small file could otherwise ask for
+// any amount of memory. The encoder writes every index within the same limit.
+constexpr std::size_t COPY_FACTOR = 8;
+constexpr std::size_t COPY_OVERHEAD = 32;
+
+std::size_t copy_budget(std::size_t file_size) {
+    return COPY_FACTOR * file_size + COPY_OVERHEAD * 64;
+}
+
+std::size_t copy_cost(std::string_view text) { return text.size() + COPY_OVERHEAD; }
+
+// The copy cost of a whole index: every key and every text of its entries.
+std::size_t copy_cost(const ClientIndex& index) {
+    std::size_t cost = 0;
+    for (const auto& [key, entry] : index) {
+        cost += copy_cost(key) + copy_cost(entry.clientid) + copy_cost(entry.fullname) +
+                copy_cost(entry.xguid);
+        for (const auto& code : entry.protocols)
+            cost += copy_cost(code);
+    }
+    return cost;
+}
+
+// Written in full with a four-byte length, a text takes 5 bytes more than its characters, which
+// pay for its copy whatever its length.
+static_assert(COPY_FACTOR * 5 >= COPY_OVERHEAD);
+
 class Encoder {
   public:
+    // With `full_texts`, every text is written in full with a four-byte length and none is
+    // fetched from the memo, so that each pays for its own copy.
+    explicit Encoder(bool full_texts) : full_texts_(full_texts) {}
+
     std::string encode(const ClientIndex& index) {
         out_ += EMPTY_MAPPING;
         store();
@@ -57,7 +90,7 @@ class Encoder {
 
   private:
     void text(std::string_view value) {
-        if (value.size() < 256) {
+        if (value.size() < 256 && !full_texts_) {
             out_ += SHORT_TEXT;
             bytes::put_u8(out_, static_cast<std::uint8_t>(value.size()));
         } else {
@@ -92,7 +125,7 @@ class Encoder {
     // Ids and protocol codes: in full and stored the first time, fetched afterwards. Texts
     // shorter than two bytes are always written in full. The memo number, when there is one.
     std::optional<std::uint32_t> shared_text(const std::string& value, bool remember = true) {
-        if (value.size() < 2) {
+        if (value.size() < 2 || full_texts_) {
             text(value);
             return std::nullopt;
         }
@@ -135,6 +168,7 @@ class Encoder {
         store();
     }
 
+    const bool full_texts_;
     std::string out_;
     std::uint32_t next_memo_ = 1;
     std::map<std::string, std::uint32_t> shared_;
@@ -167,10 +201,6 @@ constexpr std::uint64_t WORK_FACTOR = 4;
 constexpr std::uint64_t WORK_ALLOWANCE = 1 << 20;
 // The cost of one memo number that does not follow the numbers before it (a tree node).
 constexpr std::uint64_t SPARSE_MEMO_COST = 64;
-// Bytes the decoded index may cost at most per byte of input (its texts, and a fixed cost per
-// text beyond its characters). The suite's own writer gives about half of it.
-constexpr std::size_t COPY_FACTOR = 8;
-constexpr std::size_t COPY_OVERHEAD = 32;
 
 // How many items and stack pushes the program makes at most, found by walking its codes and
 // operands up to its first stop code. Every cell comes from one popped push.
@@ -559,7 +589,7 @@ class Decoder {
     // Shared items may be reached many times over; copying them out may cost no more than a
     // fixed multiple of the input, so a small file can never ask for unbounded memory.
     bool spend(std::string_view text) {
-        const std::size_t cost = text.size() + COPY_OVERHEAD;
+        const std::size_t cost = copy_cost(text);
         if (cost > budget_) {
             fail("the index refers to its items too often");
             return false;
@@ -572,7 +602,7 @@ class Decoder {
     DecodedIndex convert(std::uint32_t root) {
         if (items_[root].kind != Kind::mapping)
             return fail("the index is not a mapping");
-        budget_ = COPY_FACTOR * in_.size() + COPY_OVERHEAD * 64;
+        budget_ = copy_budget(in_.size());
         ClientIndex index;
         for (std::uint32_t cell = items_[root].head; cell != NONE;) {
             const auto key = text_of(cells_[cell].item);
@@ -618,7 +648,14 @@ class Decoder {
 
 } // namespace
 
-std::string encode_index(const ClientIndex& index) { return Encoder().encode(index); }
+std::string encode_index(const ClientIndex& index) {
+    std::string bytes = Encoder(false).encode(index);
+    // A text fetched again and again (a protocol code listed many times over) costs a copy for
+    // every two bytes of the file, which the file's size may not pay for.
+    if (copy_cost(index) > copy_budget(bytes.size()))
+        bytes = Encoder(true).encode(index);
+    return bytes;
+}
 
 DecodedIndex decode_index(std::string_view bytes) { return Decoder(bytes).run(); }
 

@@ -23,7 +23,9 @@ struct IndexEntry {
 using ClientIndex = std::map<std::string, IndexEntry>;
 
 // The bytes of "Clients.index" for `index`, laid out as the suite's own writer does: the ids and
-// protocol codes are stored once in the memo and fetched at every later use.
+// protocol codes are stored once in the memo and fetched at every later use. When those fetches
+// would make decode_index copy out more than the file's size allows (a protocol code listed
+// many times over), every text is written in full instead, so that the index decodes again.
 std::string encode_index(const ClientIndex& index);
 
 struct DecodedIndex {

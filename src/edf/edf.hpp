@@ -19,6 +19,8 @@ class PendingFile;
 
 namespace edf {
 
+class AnnotationRecords;
+
 // The patient identification field's subfields. An empty text, no sex or no birth date is
 // written as "X", EDF+'s word for unknown.
 struct Patient {
@@ -71,8 +73,9 @@ struct RecordPlan {
     std::vector<std::uint32_t> samples; // one per signal, in order
 };
 
-// The plan of `rates`; nothing when a rate is 0 or no duration of at most 99999999 seconds
-// gives every signal a whole number of samples.
+// The plan of `rates`; nothing when a rate is 0, no duration of at most 99999999 seconds gives
+// every signal a whole number of samples, or a signal would have more than 99999999 samples a
+// record (the header's field for them has 8 digits).
 std::optional<RecordPlan> plan_records(const std::vector<Rate>& rates);
 
 // The physical minimum and maximum texts (8 characters each) written for a gain, with digital
@@ -103,14 +106,17 @@ struct FileSpec {
 };
 
 // An EDF+ file being written, record by record. Header texts keep only ASCII 32..126 (other
-// bytes become "_"), subfields have their blanks made "_", annotation texts lose the bytes EDF+
-// reserves (0, 20 and 21) and other control bytes.
+// bytes become "_") and are cut to their field's width, subfields have their blanks made "_",
+// annotation texts lose the bytes EDF+ reserves (0, 20 and 21) and other control bytes.
 class Writer {
   public:
     // Checks `spec`, plans its records and writes the header to a temporary file beside
     // `target`; nothing, with `reason` saying why, when the spec cannot be written (a start
-    // date outside 1985..2084, no ordinary signal, a gain without a fit, a rate without a plan)
-    // or the temporary file cannot be made.
+    // date outside 1985..2084, a start date, birth date or start time that is no day or time,
+    // no ordinary signal, a gain without a fit, a rate without a plan, no data record, a count
+    // too large for its header field, an annotation whose onset or duration is no finite
+    // number of seconds or whose duration is negative), the target exists or the temporary
+    // file cannot be made.
     static std::unique_ptr<Writer> create(const std::string& target, const FileSpec& spec,
                                           std::string& reason);
     ~Writer();
@@ -137,11 +143,15 @@ class Writer {
   private:
     Writer() = default;
 
-    std::unique_ptr<platform::PendingFile> file_;
+    // False, with reason() saying so, once the file is given up or finished.
+    bool open();
+
+    std::unique_ptr<platform::PendingFile> file_; // none once given up or finished
     RecordPlan plan_;
     std::vector<GainFit> gains_;
-    std::vector<std::string> record_annotations_; // the TAL bytes of each record, time-keeping
-                                                  // entry first, padded to the signal's size
+    std::unique_ptr<AnnotationRecords> annotations_;
+    std::size_t annotation_bytes_ = 0; // of the annotation signal in every record
+    std::string record_;               // the record being written; its buffer serves them all
     std::uint64_t records_ = 0, written_ = 0;
     std::string reason_;
 };

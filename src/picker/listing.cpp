@@ -40,9 +40,11 @@ std::string extension(std::string_view path) {
     return upper(std::string_view(name).substr(dot));
 }
 
+// `path` as the paths file may write it: in another letter case, or in the install folder's
+// Windows form. The listing keeps that text in its entries' paths.
 bool is_folder(const std::string& path) {
     std::error_code error;
-    return std::filesystem::is_directory(path, error);
+    return std::filesystem::is_directory(platform::resolve_path(path), error);
 }
 
 // A fresh, unticked line; file entries of a folder get their offsets after sorting.
@@ -62,7 +64,9 @@ Listing folder_files(const std::string& folder, int allowbad, std::string_view e
         const bool sum = ext == ".SUM" && exclusion != "SUM";
         if ((!raw && !sum) || is_folder(path))
             continue;
-        const auto date = raw ? rawfile::rawdate(path) : summary::sumdate(path);
+        // rawdate finds the file as the paths file may name it; sumdate takes the path as it is.
+        const auto date =
+            raw ? rawfile::rawdate(path) : summary::sumdate(platform::resolve_path(path).string());
         if (date)
             files.push_back(item(
                 0, *date + (raw ? "  Raw data        (" : "  Summary data (") + name + ")", path));

@@ -1,12 +1,13 @@
 #include "platform/newfile.hpp"
 
+#include "platform/partialfiles.hpp"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <system_error>
 
 #ifdef _WIN32
 #include <io.h>
-#include <process.h>
 #include <sys/stat.h>
 #include <windows.h>
 #else
@@ -23,13 +24,11 @@ int open_new(const std::filesystem::path& path) {
     return _wopen(path.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
 }
 int sync_file(int fd) { return _commit(fd); }
-int process_id() { return _getpid(); }
 #else
 int open_new(const std::filesystem::path& path) {
     return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
 }
 int sync_file(int fd) { return ::fsync(fd); }
-int process_id() { return static_cast<int>(::getpid()); }
 #endif
 
 std::string errno_text(int error) { return std::generic_category().message(error); }
@@ -118,31 +117,49 @@ namespace {
 
 // Writes go to the disk in pieces of about this size.
 constexpr std::size_t GATHER = 256 * 1024;
+// Temporary names tried before giving up: each is new, so only another program's files that
+// carry this process's number can be in the way.
+constexpr int NAME_TRIES = 100;
 
 } // namespace
 
 std::unique_ptr<PendingFile> PendingFile::create(const std::filesystem::path& target,
                                                  std::string& reason) {
-    // The process number keeps two programs writing the same name apart; the exclusive open
-    // keeps clear of anything already there.
-    std::filesystem::path temp = target;
-    temp += ".";
-    temp += std::to_string(process_id());
-    temp += ".partial";
-    const int fd = open_new(temp);
-    if (fd < 0) {
-        reason = errno_text(errno);
-        return nullptr;
+    const std::filesystem::path folder = target.parent_path();
+    clear_partial_leftovers(folder);
+    // The exclusive open keeps clear of anything already there: a name taken, the next one.
+    for (int tried = 0; tried < NAME_TRIES; ++tried) {
+        std::unique_ptr<PendingFile> file(new PendingFile(partial_name(folder), target));
+        file->fd_ = open_new(file->temp_);
+        if (file->fd_ >= 0)
+            return file;
+        const int error = errno;
+        file->forget_temp();
+        file->done_ = true; // nothing of ours to remove
+        if (error != EEXIST) {
+            reason = errno_text(error);
+            return nullptr;
+        }
     }
-    return std::unique_ptr<PendingFile>(new PendingFile(fd, temp, target));
+    reason = errno_text(EEXIST);
+    return nullptr;
 }
 
-PendingFile::PendingFile(int fd, std::filesystem::path temp, std::filesystem::path target)
-    : fd_(fd), temp_(std::move(temp)), target_(std::move(target)) {}
+// The name is remembered before the file is made, so that a stop signal at any moment after
+// finds it.
+PendingFile::PendingFile(std::filesystem::path temp, std::filesystem::path target)
+    : fd_(-1), temp_(std::move(temp)), target_(std::move(target)),
+      remembered_(remember_partial(temp_)) {}
 
 PendingFile::~PendingFile() {
     if (!done_)
         fail({});
+}
+
+void PendingFile::forget_temp() {
+    if (remembered_)
+        forget_partial(temp_);
+    remembered_ = false;
 }
 
 bool PendingFile::fail(std::string reason) {
@@ -152,6 +169,7 @@ bool PendingFile::fail(std::string reason) {
     fd_ = -1;
     std::error_code ignored;
     std::filesystem::remove(temp_, ignored);
+    forget_temp();
     done_ = true;
     return false;
 }
@@ -182,6 +200,7 @@ bool PendingFile::finish() {
     const Result named = name_exclusively(temp_, target_);
     if (!named)
         return fail(named.reason);
+    forget_temp();
     done_ = true;
     flush_folder(target_.parent_path());
     return true;

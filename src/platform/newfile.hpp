@@ -27,11 +27,15 @@ void flush_folder(const std::filesystem::path& folder);
 // A new file that appears under its name only once it is whole and on the disk. Its bytes go to
 // a temporary file in the same folder, which is then given the name in one step, never over an
 // entry that carries that name by then. A file that is not finished, or cannot be named, is
-// removed: a stop part-way leaves nothing under the name.
+// removed: a stop part-way leaves nothing under the name. The temporary name is short, whatever
+// the target's, and is never taken for a recording or a report (platform/partialfiles.hpp);
+// SIGINT and SIGTERM remove it before they end the process, and what a process killed outright
+// leaves is removed by the next PendingFile made in that folder.
 class PendingFile {
   public:
-    // The temporary file beside `target`, made exclusively; nothing, with `reason` in the
-    // system's words, when it cannot be made (a missing or unwritable folder, a full disk).
+    // The temporary file beside `target`, made exclusively, after the folder's leftovers are
+    // cleared; nothing, with `reason` in the system's words, when it cannot be made (a missing
+    // or unwritable folder, a full disk).
     static std::unique_ptr<PendingFile> create(const std::filesystem::path& target,
                                                std::string& reason);
     ~PendingFile();
@@ -51,12 +55,14 @@ class PendingFile {
     const std::filesystem::path& temp_path() const { return temp_; }
 
   private:
-    PendingFile(int fd, std::filesystem::path temp, std::filesystem::path target);
+    PendingFile(std::filesystem::path temp, std::filesystem::path target);
     bool write_gathered();
     bool fail(std::string reason);
+    void forget_temp();
 
     int fd_;
     std::filesystem::path temp_, target_;
+    bool remembered_; // among the files a stop signal removes
     std::string gathered_;
     std::string reason_;
     bool done_ = false;

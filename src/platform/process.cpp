@@ -1,6 +1,7 @@
 #include "platform/process.hpp"
 
 #include <cerrno>
+#include <clocale>
 #include <csignal>
 #include <cstdio>
 #include <system_error>
@@ -27,6 +28,8 @@ void keep_freed_memory() {
     mallopt(M_TRIM_THRESHOLD, 1 << 20);
 #endif
 }
+
+void use_c_numbers() { std::setlocale(LC_NUMERIC, "C"); }
 
 Result close_standard_output() {
     if (std::fflush(stdout) != 0)

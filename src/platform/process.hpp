@@ -15,6 +15,14 @@ void fail_writes_past_size_limit();
 // once, contended ones). Where the C library offers no such setting, nothing changes.
 void keep_freed_memory();
 
+// Numbers are written in the C library's own form, with the point, whatever the user's locale:
+// the report, the saved files and the charts' texts are then those of tamrel-avg in every locale.
+// Qt sets the C library's locale from the environment when the application object is made (on
+// Unix), after which snprintf would print "11,0" under a decimal-comma locale; the GUI programs
+// call this right after making it, before they start threads of their own. The other categories
+// (letter case, messages) stay the user's.
+void use_c_numbers();
+
 // Closes the process's standard output, whose stream is flushed already: a file server may tell
 // of a failed write only then. Nothing may be written to standard output afterwards.
 Result close_standard_output();

@@ -2,6 +2,7 @@
 // files the program writes.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace platform {
@@ -25,6 +26,23 @@ inline std::string_view strip(std::string_view text) {
     while (!text.empty() && is_space(text.back()))
         text.remove_suffix(1);
     return text;
+}
+
+// Texts in the suite's files are 8-bit Latin-1 bytes; what other programs read (JSON, EDF+
+// annotations) wants UTF-8.
+inline std::string latin1_to_utf8(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x80) {
+            out.push_back(c);
+        } else {
+            out.push_back(static_cast<char>(0xC0 | byte >> 6));
+            out.push_back(static_cast<char>(0x80 | (byte & 0x3F)));
+        }
+    }
+    return out;
 }
 
 } // namespace platform

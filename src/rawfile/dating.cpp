@@ -27,10 +27,17 @@ constexpr std::uint32_t SECONDS_PER_DAY = 86400;
 
 } // namespace
 
-std::optional<std::string> date_label(std::uint32_t datecode, std::uint32_t timecode) {
-    if (datecode < 1 || datecode > LAST_DAY || timecode >= SECONDS_PER_DAY)
+std::optional<chr::year_month_day> day_of(std::uint32_t datecode) {
+    if (datecode < 1 || datecode > LAST_DAY)
         return std::nullopt;
-    const chr::year_month_day date{DAY_ONE + chr::days{datecode - 1}};
+    return chr::year_month_day{DAY_ONE + chr::days{datecode - 1}};
+}
+
+std::optional<std::string> date_label(std::uint32_t datecode, std::uint32_t timecode) {
+    const auto day = day_of(datecode);
+    if (!day || timecode >= SECONDS_PER_DAY)
+        return std::nullopt;
+    const chr::year_month_day date = *day;
     char label[32];
     std::snprintf(label, sizeof label, "%04d-%02u-%02u %02u:%02u", static_cast<int>(date.year()),
                   static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),

@@ -4,6 +4,7 @@
 
 #include "rawfile/layout.hpp"
 
+#include <chrono>
 #include <istream>
 #include <optional>
 #include <string>
@@ -15,6 +16,9 @@ namespace rawfile {
 // seconds after midnight; nothing for a day number outside 0001-01-01 to 9999-12-31 or a time
 // of a day or more.
 std::optional<std::string> date_label(std::uint32_t datecode, std::uint32_t timecode);
+
+// The calendar day of a day number (1 = 0001-01-01), or nothing outside years 1 to 9999.
+std::optional<std::chrono::year_month_day> day_of(std::uint32_t datecode);
 
 // The date label of the file at `path` followed by its length suffix (" {mm:ss}"), or nothing
 // when the file cannot be opened, its main header cannot be read, its format is not accepted or

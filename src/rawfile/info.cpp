@@ -26,11 +26,19 @@ struct ChainState {
     std::array<std::string, SITE_PLACES> sites;
 };
 
+} // namespace
+
+bool takes_site(const std::string& current, std::uint32_t time) {
+    return current.empty() || time < EARLY_FRAMES;
+}
+
+namespace {
+
 void decode(const ControlRecordHead& head, const std::string& payload, ChainState& state) {
     const Action a = unpack_action(head.action);
     if (a.group == GROUP_SITE) {
         std::string& site = state.sites[a.stream];
-        if (site.empty() || head.time < EARLY_FRAMES)
+        if (takes_site(site, head.time))
             site = cstring(payload);
     } else if (a.group == GROUP_EVENT) {
         Event event{a.action, head.time, std::nullopt, std::nullopt};

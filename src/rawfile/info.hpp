@@ -34,6 +34,11 @@ struct Sites {
     std::array<std::string, 4> names;
 };
 
+// Whether a site record at `time` (frames) sets the site of a channel whose site is `current`
+// ("" for none yet): the first one does, a later one only in the recording's first frames, where
+// it replaces a site set at the start.
+bool takes_site(const std::string& current, std::uint32_t time);
+
 struct EventList {
     std::vector<Event> events; // chain order
     Sites sites;

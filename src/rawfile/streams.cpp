@@ -189,7 +189,8 @@ ChannelWalk walk_failed(RawReadOutcome outcome, std::string reason) {
 // to its last block and had one; `take` ends the walk as a failed read by answering false, its
 // bytes being past the end of the file.
 ChannelWalk walk_channel(std::istream& in, int channel,
-                         const std::function<bool(std::size_t size, bool fix)>& take) {
+                         const std::function<bool(std::size_t size, bool fix)>& take,
+                         CHANFMT* found_slot = nullptr) {
     const auto filler = field_text(rawheaderfield(in, "FILLER"));
     const auto h = read_headr(in);
     if (!h)
@@ -209,6 +210,8 @@ ChannelWalk walk_channel(std::istream& in, int channel,
                           : std::nullopt;
     if (!slot)
         return walk_failed(RawReadOutcome::read_failed, "its descriptor slot cannot be read");
+    if (found_slot)
+        *found_slot = *slot;
     const bool fix = filler->starts_with("PB=422p ") && slot->typecode == 1;
     bool any = false;
     BlockFault fault = BlockFault::none;
@@ -292,6 +295,32 @@ SampleCount sample_count(std::istream& in, int channel) {
     if (!channel_scale(in, channel))
         return {0, RawReadOutcome::read_failed, std::string(NO_SCALE)};
     return {count, RawReadOutcome::ok, {}};
+}
+
+ChannelArea channel_area(std::istream& in, int channel) {
+    ChannelArea area;
+    CHANFMT slot;
+    // As sample_count(): each block's sample area must lie within the file; none is read. The
+    // file's size is asked once, not at every block.
+    const auto file_size = seek(in, 0) ? bytes_left(in) : std::nullopt;
+    const auto note_block = [&](std::size_t size, bool fix) {
+        const auto at = position(in);
+        if (!at || !file_size || *at > *file_size || *file_size - *at < size)
+            return false;
+        area.stretches.push_back({*at, size});
+        area.fixup = fix;
+        area.count += size / 2;
+        return true;
+    };
+    ChannelWalk walk = walk_channel(in, channel, note_block, &slot);
+    if (walk.outcome != RawReadOutcome::ok)
+        return {{}, false, 0.0, 0, 0, walk.outcome, std::move(walk.reason)};
+    const auto scale = channel_scale(in, channel);
+    if (!scale)
+        return {{}, false, 0.0, 0, 0, RawReadOutcome::read_failed, std::string(NO_SCALE)};
+    area.scalefactor = *scale;
+    area.divisor = slot.subset;
+    return area;
 }
 
 std::size_t ampl_count(std::istream& in, int stream) {

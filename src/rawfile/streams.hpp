@@ -103,6 +103,26 @@ struct SampleCount {
 // without reading a sample: a block that claims more than the file holds costs no read.
 SampleCount sample_count(std::istream& in, int channel);
 
+// Where a channel's samples lie, for readers that take them a window at a time: the sample area
+// of each data block (offset, bytes) in chain order, whether they need _fixup, the channel's
+// scale factor and its sample-rate divisor (the slot's subset: a sample per that many clock
+// ticks); or rawreadvalues()'s failure. Found from the block heads without reading a sample.
+// A block's odd trailing byte holds no sample, as in rawreadvalues().
+struct ChannelArea {
+    struct Stretch {
+        std::uint64_t offset = 0;
+        std::uint64_t bytes = 0;
+    };
+    std::vector<Stretch> stretches;
+    bool fixup = false;
+    double scalefactor = 0.0;
+    std::uint8_t divisor = 0;
+    std::uint64_t count = 0; // samples, rawreadvalues(in, channel).values.size()
+    RawReadOutcome outcome = RawReadOutcome::ok;
+    std::string reason;
+};
+ChannelArea channel_area(std::istream& in, int channel);
+
 // rawreadamplvalues(in, stream).size(), found from the block heads and the file's size without
 // reading a value.
 std::size_t ampl_count(std::istream& in, int stream);

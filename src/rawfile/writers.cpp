@@ -296,7 +296,7 @@ WriteResult plan_control(std::istream& in, std::uint64_t file_size, PartialPlan&
 
 // Places the copy's blocks behind its fixed part: control blocks, channels, streams.
 WriteResult place_blocks(PartialPlan& plan) {
-    std::uint64_t at = fixed_part_size(plan.header.formatcode, plan.with_streams);
+    std::uint64_t at = plan.fixed.size();
     const auto place = [&](std::uint32_t& where, std::uint64_t size) {
         // An offset past the limit is never written: the check below refuses such a copy.
         where = static_cast<std::uint32_t>(std::min(at, OFFSET_LIMIT));
@@ -340,7 +340,15 @@ WriteResult range_in_ticks(const std::optional<RangeAsked>& asked, const HEADR& 
     return {};
 }
 
-// The old file's fixed part, as long as its format (and in 110 whether it has streams) makes it.
+// The bytes before the first block of a copy: the fixed part as the writers lay it, and below
+// format 110 the whole extra header as the readers read it (60 bytes at 570, more than the
+// writers of 104 to 108 lay there), so that the copy's header fields read as the old file's.
+std::size_t copy_fixed_size(std::uint16_t format, bool with_streams) {
+    return std::max(fixed_part_size(format, with_streams),
+                    format == 110 ? std::size_t{0} : OLD_EXTRA_OFFSET + HXTRA_SIZE);
+}
+
+// The old file's fixed part, as long as the copy's (copy_fixed_size).
 WriteResult read_fixed_part(std::istream& in, PartialPlan& plan) {
     const std::uint16_t format = plan.header.formatcode;
     if (plan.header.numberofchannels > slot_count(format))
@@ -353,11 +361,19 @@ WriteResult read_fixed_part(std::istream& in, PartialPlan& plan) {
         plan.with_streams = extra && (bytes::byte_at(*extra, 1) & SUBSET_EXTRA_DATA) != 0;
     }
     const auto fixed =
-        seek(in, 0) ? read_exact(in, fixed_part_size(format, plan.with_streams)) : std::nullopt;
+        seek(in, 0) ? read_exact(in, copy_fixed_size(format, plan.with_streams)) : std::nullopt;
     if (!fixed)
         return failed(WriteOutcome::damaged, "it ends inside its extra header or descriptor slots");
     plan.fixed = *fixed;
     return {};
+}
+
+// Whether any channel or amplitude stream of the old file has blocks: a recording without
+// them holds no range at all.
+bool holds_samples(const PartialPlan& plan) {
+    const auto has_blocks = [](const ChannelPlan& channel) { return channel.slot.dboffset != 0; };
+    return !plan.streams.empty() ||
+           std::any_of(plan.channels.begin(), plan.channels.end(), has_blocks);
 }
 
 // Reads the old file's header and heads, checking everything the copy needs.
@@ -380,6 +396,10 @@ WriteResult make_plan(platform::FileInput& in, const std::optional<RangeAsked>& 
         result = plan_channels(in, file_size, range, plan);
     if (result.outcome == WriteOutcome::ok && plan.with_streams)
         result = plan_streams(in, file_size, range, plan);
+    if (result.outcome == WriteOutcome::ok && range && !holds_samples(plan))
+        result = failed(WriteOutcome::out_of_range,
+                        "it holds no samples: no channel has data blocks, and it has no amplitude "
+                        "streams");
     if (result.outcome == WriteOutcome::ok)
         result = plan_control(in, file_size, plan);
     if (result.outcome == WriteOutcome::ok)
@@ -415,9 +435,8 @@ std::string fixed_part(const PartialPlan& plan, std::string_view oldpath) {
             slot.dboffset = channel.at;
         out += pack_chanfmt(slot);
     }
-    if (format == 106 || format == 108)
-        out +=
-            plan.fixed.substr(OLD_EXTRA_OFFSET, fixed_part_size(format, false) - OLD_EXTRA_OFFSET);
+    if (format != 110)
+        out += plan.fixed.substr(OLD_EXTRA_OFFSET);
     if (plan.with_streams)
         bytes::put_u32le(out, plan.streams.empty() ? 0 : plan.streams.front().at);
     return out;

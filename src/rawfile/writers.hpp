@@ -54,12 +54,14 @@ WriteResult writeheader(std::string_view path, std::string_view clientcode,
 // channel keeping the samples first..last (clock ticks; a channel of sample-rate divisor d keeps
 // samples first / d on, (last - first + 1) / d of them) wherever they lie in its chain of
 // blocks, and every amplitude stream the frames of the same stretch of time. The copy is laid
-// out anew in the old file's format: the fixed part, the control blocks as they are, then one
+// out anew in the old file's format: the fixed part (below format 110 with the whole extra
+// header as the readers read it, 60 bytes at 570), the control blocks as they are, then one
 // block per channel and one per stream; an embedded summary is not carried over.
-// Every chain is checked, and a range the old file does not hold refused, before anything is
-// written. `oldpath` is only read; `newpath` gets its name only once it is complete and on the
-// disk, never over an existing file, and a failed copy leaves nothing behind. Memory holds a
-// few pieces of 256 KiB and the block offsets of one chain at a time, whatever the range.
+// Every chain is checked, and a range the old file does not hold refused (any range, when no
+// channel and no stream has blocks), before anything is written. `oldpath` is only read; `newpath`
+// gets its name only once it is complete and on the disk, never over an existing file, and a failed
+// copy leaves nothing behind. Memory holds a few pieces of 256 KiB and the block offsets of one
+// chain at a time, whatever the range.
 WriteResult MakeRawPartial(std::string_view newpath, std::string_view oldpath,
                            std::optional<std::uint32_t> first = std::nullopt,
                            std::uint32_t last = 0);

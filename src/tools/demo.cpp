@@ -198,10 +198,12 @@ bool write_suite(const fs::path& root, unsigned seed) {
     fs::create_directories(data);
     fs::create_directories(root / "Export");
     fs::create_directories(root / "Print");
+    // The folders as the suite's Windows install names them: elsewhere they are taken under
+    // whichever root the suite is used from, so a copied or moved demo suite uses its own folders,
+    // never those of the place it was written to.
     std::ofstream paths(root / "Preferences" / "Settings" / "paths.nin");
-    paths << "[Paths]\nClient_info=" << data.string()
-          << "\nExportDir=" << (root / "Export").string()
-          << "\nPrintDir=" << (root / "Print").string() << "\n";
+    paths << "[Paths]\nClient_info=C:\\Tamrel\\Clients\nExportDir=C:\\Tamrel\\Export\n"
+             "PrintDir=C:\\Tamrel\\Print\n";
     if (!paths.flush() || !write_stages_files(root))
         return false;
     write_archives(root);

@@ -136,10 +136,10 @@ Progress progress_of(const Course& course) {
         points.emplace_back(static_cast<double>(i) + 1, *session.mean_tbr);
     }
     progress.slope = slope_of(points);
+    // A session alone has no other to be compared with.
     const std::size_t count = progress.sessions.size();
-    if (count > 0) {
-        const std::size_t compared =
-            std::max<std::size_t>(1, std::min<std::size_t>(count / 2, SESSIONS_COMPARED));
+    if (count >= 2) {
+        const std::size_t compared = std::min<std::size_t>(count / 2, SESSIONS_COMPARED);
         progress.compared = static_cast<int>(compared);
         progress.first_mean = mean_tbr(progress.sessions, 0, compared);
         progress.last_mean = mean_tbr(progress.sessions, count - compared, compared);

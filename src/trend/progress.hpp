@@ -51,8 +51,8 @@ struct Progress {
     std::vector<LeftOut> left_out;
     std::optional<Slope> slope; // with FEWEST_FOR_TREND sessions or more
     // The mean TBR of the first and of the last `compared` sessions (SESSIONS_COMPARED, or half
-    // the sessions when they are fewer than twice as many, at least one), and the change from the
-    // one to the other in percent of the first.
+    // the sessions when they are fewer than twice as many), and the change from the one to the
+    // other in percent of the first; with fewer than two sessions none (`compared` 0).
     int compared = 0;
     std::optional<double> first_mean, last_mean, change_percent;
     std::string sentence;

@@ -2,6 +2,7 @@
 // byte for byte with what tamrel-avg reports for the same recordings.
 #include "app/loop.hpp"
 #include "gui/app/mainloop.hpp"
+#include "platform/names.hpp"
 #include "suite/settings.hpp"
 
 #include "run_program.hpp"
@@ -53,8 +54,11 @@ class WholeLoop : public ::testing::Test {
         EXPECT_TRUE(result.output.ends_with("\n"));
         return result.output.substr(0, result.output.size() - 1);
     }
+    // The export and print folders: the paths file names them as the Windows install does.
+    fs::path exports() const { return platform::resolve_path(settings.EXPORTPATH); }
+    fs::path prints() const { return platform::resolve_path(settings.PRINTPATH); }
     std::optional<std::string> saved(const std::string& name) {
-        return read_file(fs::path(settings.EXPORTPATH) / name);
+        return read_file(exports() / name);
     }
 
     TempFolder root;
@@ -80,7 +84,7 @@ TEST_F(WholeLoop, SavedReportsMatchTheCommandLineByteForByte) {
                       Pass{"C1001", ada, "", std::nullopt}, // closing the report ends the program
                       Pass{"C1002"}};
     // A folder carrying the first report name is skipped like a file.
-    fs::create_directory(fs::path(settings.EXPORTPATH) / "C1002_00_avg.txt");
+    fs::create_directory(exports() / "C1002_00_avg.txt");
 
     app::loop(dialogs, settings);
 
@@ -89,12 +93,12 @@ TEST_F(WholeLoop, SavedReportsMatchTheCommandLineByteForByte) {
     EXPECT_EQ(saved("C1001_00_avg.txt"), expected(ada_paths, 0));
     EXPECT_EQ(saved("C1001_01_avg.txt"), expected({ada_paths[1]}, 12));
     EXPECT_EQ(saved("C1002_01_avg.txt"), expected(ben_paths, 100));
-    EXPECT_TRUE(fs::is_directory(fs::path(settings.EXPORTPATH) / "C1002_00_avg.txt"));
+    EXPECT_TRUE(fs::is_directory(exports() / "C1002_00_avg.txt"));
     std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(settings.EXPORTPATH))
+    for (const auto& entry : fs::directory_iterator(exports()))
         names.push_back(entry.path().filename().string());
     EXPECT_EQ(names.size(), 4u);
-    EXPECT_TRUE(fs::is_empty(settings.PRINTPATH));
+    EXPECT_TRUE(fs::is_empty(prints()));
     // The dialog got the figures each report was made of, and the threshold it was made with.
     ASSERT_EQ(dialogs.results.size(), 5u);
     for (std::size_t i = 0; i < dialogs.results.size(); ++i)

@@ -85,6 +85,12 @@ TEST(Averaging, PeriodsOfNoSecondsAndOfOneSecond) {
                                "TotalT=  0.0 TotalB=  0.0 TotalTBR= 0.00 (tcnt=0,bcnt=0,samp=0)");
     EXPECT_EQ(report.lines[3], "   2 T=   8.0  B=   4.0   TBR= 4.00    Raw= 10.0 sd= 0.0 "
                                "TotalT=  8.0 TotalB=  4.0 TotalTBR= 4.00 (tcnt=1,bcnt=1,samp=1)");
+    // The threshold in force at the first frame: none without frames, unless a forced one.
+    EXPECT_EQ(report.periods[0].threshold, 0);
+    EXPECT_EQ(report.periods[1].threshold, 60);
+    const FileReport forced = s.run(45);
+    EXPECT_EQ(forced.periods[0].threshold, 45);
+    EXPECT_EQ(forced.periods[1].threshold, 45);
 }
 
 TEST(Averaging, ArtifactsHoldOffTheNext63Frames) {

@@ -34,6 +34,38 @@ TEST(TamrelAvgClients, PrintsTheIndexAsJsonAndWritesItWhenMissing) {
     EXPECT_EQ(again.output, result.output) << "read back from Clients.index";
 }
 
+// The GUID back-fill of a record with "[Dr. Smith]": the client is listed with its GUID and stays
+// listed, and a record the keyed form cannot hold is left as it was, status 1, the record named.
+TEST(TamrelAvgClients, BackFillKeepsSectionsWithDotsAndRefusesWhatTheFormCannotHold) {
+    testsupport::TempFolder data;
+    auto smith = client("smith", "N");
+    smith.extra = "[Dr. Smith]\nphone=555\n";
+    synth::write_client_folder(data.path(), smith);
+    const auto result = run_program(TAMREL_AVG, {"clients", data.path().string()});
+    ASSERT_EQ(result.status, 0) << result.errors;
+    const std::string guid = nlohmann::json::parse(result.output)["smith"][2];
+    EXPECT_EQ(guid.size(), 26u);
+    EXPECT_EQ(testsupport::read_file(data.path() / "smith" / "CLIENT"),
+              testsupport::text_file("\n[client]\nclientid=smith\nfullname=N\nxguid=" + guid +
+                                     "\n\n[dr. smith]\nphone=555\n"));
+    std::filesystem::remove(data.path() / "Clients.index");
+    EXPECT_EQ(run_program(TAMREL_AVG, {"clients", data.path().string()}).output, result.output);
+
+    auto semi = client("semi", "N");
+    semi.extra = "[Notes]\ne=\"\"\nline=a\n %(e)s\n b\n"; // "a\n\nb" no lines can hold
+    synth::write_client_folder(data.path(), semi);
+    const std::string before = synth::client_record_text(semi);
+    std::filesystem::remove(data.path() / "Clients.index"); // a client added behind its back
+    const auto refused = run_program(TAMREL_AVG, {"clients", data.path().string()});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(nlohmann::json::parse(refused.output)["semi"][2], "Unknown");
+    EXPECT_NE(refused.errors.find("cannot write client record " + (data / "semi") +
+                                  "/CLIENT: option 'line' of section 'notes'"),
+              std::string::npos)
+        << refused.errors;
+    EXPECT_EQ(testsupport::read_file(data.path() / "semi" / "CLIENT"), before);
+}
+
 TEST(TamrelAvgClients, AFolderThatCannotBeReadIsStatusOne) {
     testsupport::TempFolder data;
     const std::string missing = data / "missing";

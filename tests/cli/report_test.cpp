@@ -1,7 +1,9 @@
 #include "averaging/averaging.hpp"
 #include "clients/archives.hpp"
 #include "picker/listing.hpp"
+#include "platform/names.hpp"
 #include "run_program.hpp"
+#include "suite/settings.hpp"
 #include "tempfolder.hpp"
 
 #include <gtest/gtest.h>
@@ -81,6 +83,21 @@ TEST(DemoSuite, HoldsArchivedClientsAndLayoutStagesFiles) {
     EXPECT_EQ(archived[0].substr(0, 5), "C0901");
     EXPECT_TRUE(std::filesystem::exists(folder / "suite/Preferences/SMR/stages.6i"));
     EXPECT_TRUE(std::filesystem::exists(folder / "suite/Preferences/AT/stages.10c"));
+}
+
+// The paths file names the folders as the Windows install does, which whatever root the suite
+// is used from stands for: a copy uses its own folders, never the original's.
+TEST(DemoSuite, ACopyUsesItsOwnFolders) {
+    testsupport::TempFolder folder;
+    ASSERT_EQ(run_program(TAMREL_DEMO, {folder / "a"}).status, 0);
+    std::filesystem::copy(folder / "a", folder / "b", std::filesystem::copy_options::recursive);
+    testsupport::ScopedEnv root("TAMREL_ROOT", folder / "b");
+    const auto settings = suite::get_env();
+    ASSERT_TRUE(settings);
+    for (const auto& [written, name] : {std::pair{settings->DATAPATH, "Clients"},
+                                        {settings->EXPORTPATH, "Export"},
+                                        {settings->PRINTPATH, "Print"}})
+        EXPECT_EQ(platform::find_path(written), folder.path() / "b" / name) << written;
 }
 
 TEST(TamrelAvgReport, ForcedThresholdCsvAndFailures) {

@@ -7,7 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <filesystem>
+#include <random>
+#include <set>
+#include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -30,6 +36,30 @@ synth::BuiltRaw source() {
     }
     content.streams.assign(4, std::vector<std::int16_t>(2000, 9));
     return synth::build_raw(content);
+}
+
+// A 90-minute recording as a study pool takes them: four EEG channels at 256 ticks a second
+// (the second at half that rate) in blocks of one second, and the four amplitude streams.
+std::string ninety_minutes() {
+    constexpr int seconds = 90 * 60;
+    synth::RawContent content;
+    content.control_blocks = {{synth::site_record(0, 0, "C3-A1")}};
+    for (int c = 0; c < 4; ++c) {
+        synth::RawChannel channel;
+        channel.subset = c == 1 ? 2 : 1;
+        const std::size_t per_block = 256 / channel.subset;
+        for (int second = 0; second < seconds; ++second)
+            channel.blocks.emplace_back(per_block, static_cast<std::int16_t>(second % 2000 - c));
+        content.channels.push_back(channel);
+    }
+    content.streams.assign(4, std::vector<std::int16_t>(seconds * 256, 500));
+    return synth::build_raw(content).bytes;
+}
+
+// Whether `name` is the temporary file of the process `pid`: ".tamrel-<host>-<pid>-<n>.partial".
+bool temporary_file_of(const std::string& name, int pid) {
+    return name.starts_with(".tamrel-") && name.ends_with(".partial") &&
+           name.find("-" + std::to_string(pid) + "-") != std::string::npos;
 }
 
 std::vector<std::string> trim(const std::string& oldpath, const std::string& newpath, int first,
@@ -89,6 +119,11 @@ TEST(TamrelAvgTrim, TellsWhyAndLeavesNothingWhenItFails) {
     synth::poke_u32(huge, built.channel_blocks[0][0], 0xFFFFFFF0u);
     auto empty = built.bytes;
     synth::poke_u32(empty, built.channel_blocks[1][0], 0);
+    // Format 106, two channel slots and no blocks at all.
+    synth::RawContent without_blocks;
+    without_blocks.formatcode = 106;
+    without_blocks.channels.resize(2);
+    const std::string no_blocks = synth::build_raw(without_blocks).bytes + std::string(64, '\0');
     const struct {
         std::string name, bytes;
         int first, last;
@@ -97,6 +132,8 @@ TEST(TamrelAvgTrim, TellsWhyAndLeavesNothingWhenItFails) {
         {"cut", built.bytes.substr(0, 100), 0, 9, "new.RAW", "cut.RAW ends inside its header"},
         {"notraw", "XXXX" + built.bytes.substr(4), 0, 9, "new.RAW", "not a raw recording"},
         {"empty", empty, 0, 9, "new.RAW", "a channel's first data block of @ is empty"},
+        {"noblocks", no_blocks, 0, 9, "new.RAW",
+         "samples 0 to 9 reach past the end of @ (it holds no samples"},
         {"past", built.bytes, 1000, 2000, "new.RAW",
          "samples 1000 to 2000 reach past the end of @ (channel 0 holds 2000 samples)"},
         {"looped", looped, 0, 9, "new.RAW",
@@ -127,6 +164,17 @@ TEST(TamrelAvgTrim, TellsWhyAndLeavesNothingWhenItFails) {
     }
     EXPECT_EQ(*read_file(folder.path() / "taken.RAW"), "kept");
     EXPECT_EQ(names_in(folder.path()), (std::vector<std::string>{"good.RAW", "taken.RAW"}));
+}
+
+// A name as long as the system takes is not refused for the temporary file's sake.
+TEST(TamrelAvgTrim, ANewNameAsLongAsTheSystemTakes) {
+    testsupport::TempFolder folder;
+    const std::string oldpath = folder / "old.RAW";
+    testsupport::write_file(oldpath, source().bytes);
+    const std::string name = std::string(246, 'n') + ".RAW";
+    const auto run = run_program(TAMREL_AVG, trim(oldpath, folder / name, 0, 9));
+    EXPECT_EQ(run.status, 0) << run.errors;
+    EXPECT_EQ(names_in(folder.path()), (std::vector<std::string>{name, "old.RAW"}));
 }
 
 // A copy that outgrows the file size limit (as a full disk would stop it) ends with the system's
@@ -183,4 +231,59 @@ TEST(TamrelAvgTrim, ReadOnlyFilesAndFoldersAsAUserSeesThem) {
     EXPECT_NE(run.errors.find("cannot write " + locked + ": Permission denied"), std::string::npos)
         << run.errors;
     EXPECT_TRUE(fs::is_empty(folder / "locked"));
+}
+
+// A trim of a long recording stopped at a random moment leaves either no copy or the whole one:
+// after SIGINT and SIGTERM nothing else, after SIGKILL (which nothing catches) at most the killed
+// process's temporary file, hidden and named like no recording, which the next trim into the
+// folder removes.
+TEST(TamrelAvgTrim, StoppedAtAnyMomentLeavesNoPartialFile) {
+    testsupport::TempFolder folder;
+    const std::string oldpath = folder / "old.RAW", newpath = folder / "new.RAW";
+    testsupport::write_file(oldpath, ninety_minutes());
+    const auto args = [&](const std::string& path) {
+        return std::vector<std::string>{"trim", oldpath, path, "--seconds", "0", "5400"};
+    };
+    const auto started = std::chrono::steady_clock::now();
+    ASSERT_EQ(run_program(TAMREL_AVG, args(folder / "whole.RAW")).status, 0);
+    const auto took = std::chrono::duration_cast<std::chrono::microseconds>(
+        std::chrono::steady_clock::now() - started);
+    const std::string whole = *read_file(folder.path() / "whole.RAW");
+
+    const unsigned seed = std::random_device()();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    // From before the copy starts to a little after an uninterrupted one ends.
+    std::uniform_int_distribution<long> moment(0, took.count() * 5 / 4);
+    std::set<int> killed; // processes ended by SIGKILL, whose temporary files may be left
+    for (const int signal : {SIGTERM, SIGINT, SIGKILL}) {
+        for (int round = 0; round < 5; ++round) {
+            const int child = testsupport::start_program(TAMREL_AVG, args(newpath));
+            const long at = moment(random);
+            std::this_thread::sleep_for(std::chrono::microseconds(at));
+            kill(child, signal);
+            int status = 0;
+            ASSERT_EQ(waitpid(child, &status, 0), child);
+            const std::string what =
+                "signal " + std::to_string(signal) + " after " + std::to_string(at) + " us";
+            const bool finished = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+            EXPECT_TRUE(finished || (WIFSIGNALED(status) && WTERMSIG(status) == signal)) << what;
+            if (signal == SIGKILL)
+                killed.insert(child);
+            for (const std::string& name : names_in(folder.path())) {
+                if (name == "old.RAW" || name == "whole.RAW")
+                    continue;
+                if (name == "new.RAW")
+                    EXPECT_EQ(*read_file(newpath), whole) << what;
+                else
+                    EXPECT_TRUE(std::any_of(killed.begin(), killed.end(),
+                                            [&](int pid) { return temporary_file_of(name, pid); }))
+                        << what << ": " << name << " left";
+            }
+            fs::remove(newpath);
+        }
+    }
+    ASSERT_EQ(run_program(TAMREL_AVG, args(newpath)).status, 0);
+    EXPECT_EQ(names_in(folder.path()),
+              (std::vector<std::string>{"new.RAW", "old.RAW", "whole.RAW"}));
 }

@@ -185,6 +185,50 @@ TEST_F(ClientFolders, BackFillRewritesTheRecordFreshAndTheIndexListsTheNewGuid) 
     EXPECT_EQ(makeCDlist(nullptr, settings), scanned) << "a GUID once written never changes";
 }
 
+// A section name with a dot was cut at it, "[Dr. Smith]" coming back as "[dr]" and a line
+// " smith.phone=555": the record no longer loaded, or lost the option, or gained another.
+TEST_F(ClientFolders, BackFillWritesSectionsWithDotsBackAsTheyWereRead) {
+    const std::string sections[] = {"Dr. Smith", "Dr.#Smith", "Dr.rem Smith", "Dr.x:y"};
+    for (std::size_t i = 0; i < std::size(sections); ++i) {
+        ClientFolder c = client("c" + std::to_string(i), "N");
+        c.extra = "[" + sections[i] + "]\nphone=555\n";
+        add(c);
+    }
+    const ClientIndex scanned = makeCDlist(nullptr, settings);
+    ASSERT_EQ(scanned.size(), std::size(sections));
+    for (std::size_t i = 0; i < std::size(sections); ++i) {
+        const std::string id = "c" + std::to_string(i);
+        EXPECT_TRUE(is_compressed_guid(scanned.at(id).xguid)) << sections[i];
+        const auto record = GetClientFile((data.path() / id).string());
+        ASSERT_TRUE(record) << sections[i];
+        const Mapping expected{{"__filename", record->at("__filename")},
+                               {"client.clientid", id},
+                               {"client.fullname", "N"},
+                               {"client.xguid", scanned.at(id).xguid},
+                               {platform::fold_case(sections[i]) + ".phone", "555"}};
+        EXPECT_EQ(*record, expected) << sections[i];
+    }
+    EXPECT_EQ(makeCDlist(nullptr, settings), scanned) << "every record still loads";
+}
+
+TEST_F(ClientFolders, BackFillOfARecordTheKeyedFormCannotHoldLeavesItAsItWas) {
+    ClientFolder semi = client("semi", "N");
+    // "a\n\nb": the empty line inside the value would read back as a comment line.
+    semi.extra = "[Notes]\ne=\"\"\nline=a\n %(e)s\n b\n";
+    add(semi);
+    const std::string before = *read_file(record_of("semi"));
+    StreamCapture cerr(std::cerr);
+    EXPECT_EQ(makeCDlist(nullptr, settings).at("semi").xguid, "Unknown");
+    EXPECT_EQ(read_file(record_of("semi")), before);
+    const std::string path = settings.DATAPATH + "/semi/CLIENT";
+    EXPECT_NE(cerr.text().find("cannot write client record " + path +
+                               ": option 'line' of section 'notes' would not read back as it is"),
+              std::string::npos)
+        << cerr.text();
+    EXPECT_EQ(UpdateClientGUIDEntry("semi", settings).outcome, Outcome::not_written);
+    EXPECT_EQ(read_file(record_of("semi")), before);
+}
+
 TEST_F(ClientFolders, DamagedIndexFilesAreRebuiltAsIfMissing) {
     add(client("alex", "Alex", GUID_A));
     const ClientIndex expected{{"alex", IndexEntry{"alex", "Alex", GUID_A, {}}}};

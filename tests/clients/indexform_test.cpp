@@ -158,3 +158,35 @@ TEST(IndexForm, ABigTextFetchedOverAndOverIsRejectedNotCopied) {
     EXPECT_FALSE(result.index);
     EXPECT_NE(result.error.find("too often"), std::string::npos) << result.error;
 }
+
+// A protocol list of one code fetched n times over, each with a four-byte memo number, as another
+// writer may give it. The suite's writer fetches with one-byte numbers, so its file is smaller,
+// and was refused for "referring to its items too often" from 115 fetches of "SMR" on.
+std::string fetched_codes(int n, const std::string& code) {
+    std::string bytes = bytes_of({'}', 'q', 1, 'U', 2}) + "id" +
+                        bytes_of({'q', 2, '(', 'h', 2, 'U', 0, 'U', 0, ']', 'q', 3, '(', 'U',
+                                  static_cast<int>(code.size())}) +
+                        code + bytes_of({'r', 4, 0, 0, 0});
+    for (int i = 1; i < n; ++i)
+        bytes += bytes_of({'j', 4, 0, 0, 0});
+    return bytes + bytes_of({'e', 't', 'q', 5, 's', '.'});
+}
+
+TEST(IndexForm, EveryIndexTheDecoderAcceptsIsWrittenSoThatItDecodesAgain) {
+    int accepted = 0;
+    for (const std::string& code : {std::string("AT"), std::string("SMR"), std::string(40, 'c')}) {
+        for (int n = 1; n <= 400; ++n) {
+            const auto first = decode_index(fetched_codes(n, code));
+            if (!first.index)
+                continue;
+            ++accepted;
+            const auto again = decode_index(encode_index(*first.index));
+            ASSERT_TRUE(again.index) << n << " fetches of " << code << ": " << again.error;
+            EXPECT_EQ(*again.index, *first.index);
+        }
+    }
+    EXPECT_GT(accepted, 400);
+    const auto reproducer = decode_index(fetched_codes(115, "SMR"));
+    ASSERT_TRUE(reproducer.index) << reproducer.error;
+    EXPECT_EQ(reproducer.index->at("id").protocols, std::vector<std::string>(115, "SMR"));
+}

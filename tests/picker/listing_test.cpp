@@ -122,6 +122,25 @@ TEST(FolderListing, UndatableFilesComeLastAsBadEntriesWhenAllowed) {
     EXPECT_EQ(listing[5].offset, 5);
 }
 
+// The client folder named as the paths file may name it: in another letter case, or (off
+// Windows) in the Windows install folder's form, which the suite root stands for. The listing is
+// that of the folder itself, its paths as written.
+TEST(FolderListing, FolderInAnotherLetterCaseOrInTheInstallFoldersFormListsTheSame) {
+    ClientFolder folder;
+    const Listing listing = RawSumFilelist(folder.client);
+    std::vector<std::string> written = {(folder.root / "cl1")};
+#ifndef _WIN32
+    testsupport::ScopedEnv root("TAMREL_ROOT", folder.root.path().string());
+    written.push_back("C:\\Tamrel\\cl1");
+#endif
+    for (const std::string& name : written) {
+        const Listing same = RawSumFilelist(name);
+        EXPECT_EQ(labels(same), labels(listing)) << name;
+        ASSERT_EQ(same.size(), listing.size()) << name;
+        EXPECT_EQ(same[2].path, name + "/TBR1/EARLY.RAW");
+    }
+}
+
 TEST(FolderListing, MissingFolderGivesAnEmptyListing) {
     TempFolder root;
     EXPECT_TRUE(RawSumFilelist(root / "nobody").empty());

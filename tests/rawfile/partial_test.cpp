@@ -216,6 +216,49 @@ TEST(MakeRawPartial, WithoutARangeCopiesEverything) {
     expect_trimmed(oldpath, folder / "new.RAW", 0, 999, "no range");
 }
 
+// A recording whose channel slots have no blocks, and that has no control blocks or amplitude
+// streams, holds no range at all; copied whole, its copy keeps the whole extra header as the
+// readers read it (below format 110: 60 bytes at 570, past what the writers lay there).
+TEST(MakeRawPartial, ARecordingWithoutSamples) {
+    for (const std::uint16_t format : {104, 106, 108, 110}) {
+        const std::string what = "format " + std::to_string(format);
+        synth::RawContent content;
+        content.formatcode = format;
+        content.filler = "PB=nothing";
+        content.lcode = 2;
+        content.channels.resize(2);
+        // What follows the fixed part in the file: the rest of the extra header, as read.
+        const std::string bytes = build_raw(content).bytes + std::string(64, 'z');
+        TempFolder folder;
+        const std::string oldpath = folder / "old.RAW", newpath = folder / "new.RAW";
+        testsupport::write_file(oldpath, bytes);
+        for (const auto& [first, last] : {std::pair{0u, 0u}, std::pair{100000u, 200000u}}) {
+            const auto result = rawfile::MakeRawPartial(newpath, oldpath, first, last);
+            EXPECT_EQ(result.outcome, rawfile::WriteOutcome::out_of_range) << what;
+            EXPECT_NE(result.reason.find("holds no samples"), std::string::npos) << result.reason;
+        }
+        EXPECT_EQ(rawfile::make_raw_partial_seconds(newpath, oldpath, 0, 1).outcome,
+                  rawfile::WriteOutcome::out_of_range)
+            << what;
+        EXPECT_EQ(names_in(folder.path()), std::vector<std::string>{"old.RAW"}) << what;
+
+        const auto whole = rawfile::MakeRawPartial(newpath, oldpath);
+        ASSERT_EQ(whole.outcome, rawfile::WriteOutcome::ok) << what << ": " << whole.reason;
+        EXPECT_EQ(*read_file(oldpath), bytes) << what;
+        std::istringstream old(bytes), copy(*read_file(newpath));
+        for (const std::string_view name : rawfile::HEADERFIELDNAMES) {
+            if (name == "CLIENTCODE" || name == "CLIENTNAME")
+                continue;
+            EXPECT_EQ(rawfile::rawheaderfield(copy, name), rawfile::rawheaderfield(old, name))
+                << what << " " << name;
+        }
+        EXPECT_TRUE(rawfile::rawheaderfield(copy, "XGUID")) << what; // the extra header is there
+        for (const int channel : {0, 1})
+            EXPECT_EQ(rawfile::rawread(copy, channel).outcome, rawfile::RawReadOutcome::no_data)
+                << what << " channel " << channel;
+    }
+}
+
 // Every refusal names what was wrong, leaves the old file as it was, and leaves nothing behind:
 // no new file, no temporary file.
 TEST(MakeRawPartial, RefusesBeforeWritingAnything) {
@@ -233,6 +276,8 @@ TEST(MakeRawPartial, RefusesBeforeWritingAnything) {
     auto too_many = built.bytes;
     synth::poke_u16(too_many, 116, 17);
     auto short_streams = recording(110, 2, 1000, 300);
+    // Cut inside the extra header as the readers read it, though past what format 106 writes.
+    const auto cut106 = build_raw(recording(106, 2, 1000, 300)).bytes.substr(0, 610);
     // The summary files go up to version 118; recordings stop at 110.
     const auto format118 = build_raw(recording(118, 2, 1000, 300)).bytes;
     short_streams.streams[2].resize(900);
@@ -272,6 +317,8 @@ TEST(MakeRawPartial, RefusesBeforeWritingAnything) {
          "counts 17 channels, more than its 16 descriptor slots"},
         {"cut in the descriptor slots", built.bytes.substr(0, 400), 0, 9,
          rawfile::WriteOutcome::damaged, "ends inside its extra header or descriptor slots"},
+        {"cut in the extra header as read", cut106, 0, 9, rawfile::WriteOutcome::damaged,
+         "ends inside its extra header"},
         {"cut in the header", built.bytes.substr(0, 269), 0, 9, rawfile::WriteOutcome::bad_header},
         {"not RAWD", "XXXX" + built.bytes.substr(4), 0, 9, rawfile::WriteOutcome::not_rawd},
         {"format 118", format118, 0, 9, rawfile::WriteOutcome::bad_format},

@@ -1,4 +1,5 @@
 #include "capture.hpp"
+#include "platform/bytes.hpp"
 #include "rawfile/streams.hpp"
 #include "synth/rawbuilder.hpp"
 
@@ -229,6 +230,49 @@ TEST(SampleCount, AgreesWithTheReadersOnWholeAndCutFiles) {
                       rawreadamplvalues(read_in, stream).size())
                 << cut << " stream " << stream;
         }
+    }
+}
+
+namespace {
+
+// The values of a channel read from the stretches channel_area() names, as a windowed reader
+// takes them.
+std::vector<double> values_from_area(const std::string& bytes, const rawfile::ChannelArea& area) {
+    std::vector<double> values;
+    for (const auto& stretch : area.stretches) {
+        std::string samples = bytes.substr(stretch.offset, stretch.bytes);
+        if (area.fixup)
+            rawfile::_fixup(samples);
+        for (std::size_t i = 0; i + 1 < samples.size(); i += 2)
+            values.push_back(bytes::i16le_at(samples, i) * area.scalefactor);
+    }
+    return values;
+}
+
+} // namespace
+
+// A windowed reader of a channel must get from channel_area() what rawreadvalues() gives: the
+// same samples, fixed up where marked, the same scale and the same failures, on whole and cut
+// files.
+TEST(ChannelArea, NamesTheSamplesRawReadValuesGives) {
+    for (const std::string filler : {"", "PB=422p "}) {
+        RawContent content = channel_file(1, filler);
+        content.channels[1].subset = 3;
+        content.channels[1].blocks = {{1, 2, 3}, {}, {4}};
+        const std::string whole = build_raw(content).bytes;
+        for (std::size_t cut = 300; cut <= whole.size(); cut += 3) {
+            const std::string bytes = whole.substr(0, cut);
+            for (int channel = -1; channel < 3; ++channel) {
+                std::istringstream read_in(bytes), area_in(bytes);
+                const auto read = rawreadvalues(read_in, channel);
+                const auto area = rawfile::channel_area(area_in, channel);
+                EXPECT_EQ(area.outcome, read.outcome) << cut << " channel " << channel;
+                EXPECT_EQ(area.count, read.values.size()) << cut << " channel " << channel;
+                EXPECT_EQ(values_from_area(bytes, area), read.values) << cut << " " << channel;
+            }
+        }
+        std::istringstream in(whole);
+        EXPECT_EQ(rawfile::channel_area(in, 1).divisor, 3);
     }
 }
 

@@ -23,4 +23,9 @@ ProgramRun run_program(const std::string& program, const std::vector<std::string
 ProgramRun run_program(const std::string& program, const std::vector<std::string>& args,
                        unsigned seconds, const std::function<void()>& in_child);
 
+// Starts `program` with `args`, no standard input and its output thrown away, with the stop
+// signals' default actions whatever the test runner set, and returns its process id without
+// waiting for it: for tests that stop a program part-way.
+int start_program(const std::string& program, const std::vector<std::string>& args);
+
 } // namespace testsupport

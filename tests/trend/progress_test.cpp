@@ -165,6 +165,11 @@ TEST(Progress, FewerThanThreeSessionsGiveNoTrendAndSaySo) {
     EXPECT_FALSE(one.slope);
     EXPECT_EQ(one.sentence, "Only 1 session has a measured theta/beta ratio (2026-09-01): a trend "
                             "needs at least 3 sessions, so none is given.");
+    // Nor is the session compared with itself.
+    EXPECT_EQ(one.compared, 0);
+    EXPECT_FALSE(one.first_mean);
+    EXPECT_FALSE(one.last_mean);
+    EXPECT_FALSE(one.change_percent);
     const trend::Progress none = course_with({});
     EXPECT_EQ(none.sentence,
               "No session has a measured theta/beta ratio, so there is no trend to report.");

@@ -12,6 +12,7 @@ int main(int argc, char** argv) {
     // The batch run's buffers are taken again for each file.
     platform::keep_freed_memory();
     QApplication application(argc, argv);
+    platform::use_c_numbers();
     // Diagnostics of every part of the program go to the debug window from here on.
     gui::Take_all();
 

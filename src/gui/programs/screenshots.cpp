@@ -14,6 +14,7 @@
 #include "gui/chart/chartview.hpp"
 #include "gui/clients/select_dialog.hpp"
 #include "gui/picker/simpletree.hpp"
+#include "platform/process.hpp"
 
 #include <QApplication>
 #include <QDir>
@@ -244,6 +245,7 @@ class Driver : public QObject {
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
+    platform::use_c_numbers();
     QStringList args = QCoreApplication::arguments();
     QString texts;
     const qsizetype option = args.indexOf("--texts");

@@ -72,6 +72,7 @@ std::vector<std::pair<QString, Action>> actions(gui::MainWindow& root,
 int main(int argc, char** argv) {
     platform::fail_writes_past_size_limit();
     QApplication application(argc, argv);
+    platform::use_c_numbers();
     const auto settings = suite::get_env();
     if (!settings) {
         std::cerr << "suite-dialogs: no usable paths file under " << platform::suite_root()

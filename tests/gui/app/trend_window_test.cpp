@@ -28,6 +28,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <regex>
 #include <sstream>
 
 using testsupport::button;
@@ -235,6 +236,50 @@ TEST_F(TrendChart, HoveringAPointShowsItsPeriod) {
             EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 2000)) << name;
         }
     });
+}
+
+// The report window, the saved report, the chart's sentence, legend, ticks and tips and the
+// progress report's figures write numbers as tamrel-avg does, with the point: also in the run
+// under a decimal-comma locale (app_gui_test/de_DE).
+TEST_F(TrendChart, FiguresHaveThePointInEveryLocale) {
+    const std::regex comma_figure("[0-9],[0-9]");
+    // S1's first period: 513 frames of constant theta 8, beta 4 and raw 10.
+    const std::string period_line = "   1 T=   8.0  B=   4.0   TBR= 4.00    Raw= 10.0 sd= 0.0 "
+                                    "TotalT=  8.0 TotalB=  4.0 TotalTBR= 4.00 "
+                                    "(tcnt=513,bcnt=513,samp=513)";
+    std::string report_window, trend_texts;
+    with_trend_window([&](QDialog& dialog, gui::TrendWindow& window) {
+        for (auto* label : dialog.findChildren<QLabel*>())
+            if (label->window() == &dialog)
+                report_window += label->text().toStdString();
+        for (auto* label : window.findChildren<QLabel*>())
+            trend_texts += label->text().toStdString() + "\n";
+        for (const gui::Chart* chart : {&window.tbr_chart(), &window.amplitude_chart()}) {
+            for (const gui::Axis* axis : {&chart->x, &chart->left})
+                for (const gui::Tick& tick : axis->ticks)
+                    trend_texts += tick.label.toStdString() + "\n";
+            for (const gui::Series& series : chart->series)
+                trend_texts += (series.name + "\n" + series.tips.join("\n")).toStdString() + "\n";
+        }
+        button(window, SAVE_REPORT)->click();
+    });
+    EXPECT_NE(report_window.find(period_line), std::string::npos) << report_window;
+    EXPECT_NE(trend_texts.find("TBR -1.00 per session (95% interval -"), std::string::npos)
+        << trend_texts;
+    EXPECT_NE(trend_texts.find("T 8.0   B 4.0   TBR 4.00"), std::string::npos) << trend_texts;
+    EXPECT_FALSE(std::regex_search(trend_texts, comma_figure)) << trend_texts;
+
+    suite::FolderSettings settings;
+    settings.EXPORTPATH = export_folder();
+    const app::SaveResult saved = app::saveit("alex", result.report.lines, settings, 0);
+    const auto report_file = testsupport::read_file(saved.path);
+    ASSERT_TRUE(report_file) << saved.path;
+    EXPECT_NE(report_file->find(period_line), std::string::npos) << *report_file;
+#ifndef _WIN32
+    const std::string pdf = testsupport::pdf_text(export_folder() + "/alex_00_progress.pdf");
+    EXPECT_NE(pdf.find(" 2 2026-09-14 10:00 2 8.0 4.0 4.00 0.0% "), std::string::npos) << pdf;
+    EXPECT_FALSE(std::regex_search(pdf, comma_figure)) << pdf;
+#endif
 }
 
 TEST_F(TrendChart, PicturesAreNumberedWideAndAFailureIsTold) {

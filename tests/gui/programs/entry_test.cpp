@@ -1,3 +1,4 @@
+#include "pdf_tools.hpp"
 #include "platform/version.hpp"
 #include "run_program.hpp"
 #include "tempfolder.hpp"
@@ -6,6 +7,8 @@
 
 #include <csignal>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -133,13 +136,38 @@ TEST(Screenshots, TextsOptionWritesWhatEachPictureShows) {
           "line: C1001 ", "button: OK\nbutton: Cancel\n",
           "== sessions.png\ntitle: Select Sessions\nline: TBR", "\nline:     2026-09-08 ",
           "(S001.RAW)\n", "== report.png\ntitle: Averages\n",
-          "/Clients/C1001/TBR/S001.RAW  (2026-09-08)\n", "button: Save (to export folder)\n",
-          "== trend.png\ntitle: Trend chart C1001\n", "axis: Sessions in date order\n",
-          "tick: 2026-09-08\n", "legend: TBR per period\n"}) {
+          "C:\\Tamrel\\Clients/C1001/TBR/S001.RAW  (2026-09-08)\n",
+          "button: Save (to export folder)\n", "== trend.png\ntitle: Trend chart C1001\n",
+          "axis: Sessions in date order\n", "tick: 2026-09-08\n", "legend: TBR per period\n"}) {
         const std::size_t found = written->find(line, at);
         ASSERT_NE(found, std::string::npos) << "no \"" << line << "\" after byte " << at << " of\n"
                                             << *written;
         at = found;
     }
     EXPECT_EQ(written->find("earlier run"), std::string::npos);
+}
+
+// Under a decimal-comma locale the pictures show what they show in the C locale: the report's
+// figures, the legend's slope, the ticks and the progress report's figures with the point.
+TEST(Screenshots, ShowTheSameTextsUnderADecimalCommaLocale) {
+    Headless run;
+    ASSERT_EQ(run_program(TAMREL_DEMO, {run.root.path().string()}).status, 0);
+    TempFolder out;
+    ScopedEnv locales("LOCPATH", DECIMAL_COMMA_LOCPATH);
+    std::vector<std::string> texts, pages;
+    for (const std::string locale : {"C", "de_DE.UTF-8"}) {
+        ScopedEnv all("LC_ALL", locale);
+        const std::filesystem::path folder = out.path() / locale;
+        const auto result = run_program(
+            TAMREL_SCREENSHOTS, {folder.string(), "--texts", (folder / "texts.txt").string()});
+        ASSERT_EQ(result.status, 0) << locale << ": " << result.errors;
+        const auto written = testsupport::read_file(folder / "texts.txt");
+        ASSERT_TRUE(written) << locale;
+        texts.push_back(*written);
+        pages.push_back(testsupport::pdf_text((folder / "progress.pdf").string()));
+    }
+    EXPECT_NE(texts[0].find("label:    1 T=  "), std::string::npos) << texts[0];
+    EXPECT_EQ(texts[1], texts[0]);
+    EXPECT_NE(pages[0].find("TBR -0.10 per session"), std::string::npos) << pages[0];
+    EXPECT_EQ(pages[1], pages[0]);
 }
