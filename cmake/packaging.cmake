@@ -68,13 +68,16 @@ if(NOT WIN32)
     if(tamrel_gui_built)
         install(FILES ${packaging}/recompute-averages.desktop
                 DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-        # The icon as drawn, and the sizes menus and docks ask for, drawn from it.
+        # The icon as drawn, and the sizes menus and docks ask for, drawn from it. Each size's
+        # folder is made by its rule: Ninja makes an output's folder, the other generators do not.
         find_program(RSVG_CONVERT rsvg-convert REQUIRED)
         set(icons ${CMAKE_INSTALL_DATADIR}/icons/hicolor)
         install(FILES ${packaging}/recompute-averages.svg DESTINATION ${icons}/scalable/apps)
         foreach(size 16 24 32 48 64 128 256)
-            set(output ${PROJECT_BINARY_DIR}/packaging/${size}x${size}/recompute-averages.png)
+            set(folder ${PROJECT_BINARY_DIR}/packaging/${size}x${size})
+            set(output ${folder}/recompute-averages.png)
             add_custom_command(OUTPUT ${output}
+                COMMAND ${CMAKE_COMMAND} -E make_directory ${folder}
                 COMMAND ${RSVG_CONVERT} -w ${size} -h ${size} -o ${output}
                         ${packaging}/recompute-averages.svg
                 DEPENDS ${packaging}/recompute-averages.svg VERBATIM)

@@ -7,6 +7,8 @@
 #include <fstream>
 #include <sstream>
 
+#include <gtest/gtest.h>
+
 #ifdef _WIN32
 #include <random>
 #else
@@ -73,20 +75,35 @@ ScopedEnv::~ScopedEnv() {
         unset_env(name_);
 }
 
+bool suite_root_locked = false;
+
 #ifdef _WIN32
 SuiteRootFolder::SuiteRootFolder() : path_("c:/Tamrel") {
+    if (!suite_root_locked)
+        throw std::runtime_error("this program makes c:/Tamrel without taking the suite_root lock "
+                                 "(SUITE_ROOT in tests/CMakeLists.txt)");
     if (!fs::create_directory(path_))
         throw std::runtime_error("c:/Tamrel exists already; tests never touch a suite's folder");
+}
+
+// Left behind, the fixed folder would fail the next program that makes it rather than this one.
+// Windows removes no folder that another program holds open, even only to look into it.
+SuiteRootFolder::~SuiteRootFolder() {
+    std::error_code failed;
+    fs::remove_all(path_, failed);
+    if (failed)
+        ADD_FAILURE() << "c:/Tamrel is left behind: " << failed.message()
+                      << " (does a program that looks into it lack the suite_root lock?)";
 }
 #else
 SuiteRootFolder::SuiteRootFolder()
     : root_variable_("TAMREL_ROOT", folder_.path().string()), path_(folder_.path()) {}
-#endif
 
 SuiteRootFolder::~SuiteRootFolder() {
     std::error_code ignored;
     fs::remove_all(path_, ignored);
 }
+#endif
 
 std::string text_file(std::string_view text) {
     std::string bytes;

@@ -42,7 +42,8 @@ class ScopedEnv {
 // The suite's root folder for a test, empty at first and removed with everything in it at the
 // end, found through the setting a user has: elsewhere a scratch folder that $TAMREL_ROOT names,
 // on Windows the fixed c:/Tamrel itself. There the test throws rather than touch a suite that is
-// present already.
+// present already, or when its program does not take CTest's suite_root lock, and a folder that
+// cannot be removed fails the test that made it.
 class SuiteRootFolder {
   public:
     SuiteRootFolder();
@@ -59,6 +60,10 @@ class SuiteRootFolder {
 #endif
     std::filesystem::path path_;
 };
+
+// Set before the tests start in the Windows test programs that take CTest's suite_root lock
+// (SUITE_ROOT in tests/CMakeLists.txt): the only ones that may make c:/Tamrel.
+extern bool suite_root_locked;
 
 // The bytes of a text file that the program wrote from `text`: its line feeds as CR LF on
 // Windows.
