@@ -37,37 +37,37 @@ std::string gain_text(double gain) {
 }
 
 // "signal 2 (EEG C3)": how a reason names an ordinary signal.
-std::string signal_name(const FileSpec& spec, std::size_t index) {
-    return "signal " + std::to_string(index + 1) + " (" + spec.signals[index].label + ")";
+std::string signal_name(const FileSpec& contents, std::size_t index) {
+    return "signal " + std::to_string(index + 1) + " (" + contents.signals[index].label + ")";
 }
 
-// Why the dates, counts and annotations of `spec` cannot be written, or nothing.
-std::string refusal(const FileSpec& spec) {
-    const auto start = spec.recording.startdate;
+// Why the dates, counts and annotations of `contents` cannot be written, or nothing.
+std::string refusal(const FileSpec& contents) {
+    const auto start = contents.recording.startdate;
     if (!start.ok())
         return "the start date " + date_text(start) + " is not a day of the calendar";
     if (int(start.year()) < FIRST_YEAR || int(start.year()) > LAST_YEAR)
         return "the start date " + date_text(start) + " lies outside " +
                std::to_string(FIRST_YEAR) + ".." + std::to_string(LAST_YEAR) +
                ", the years EDF's date field holds";
-    const auto time = spec.recording.starttime.count();
+    const auto time = contents.recording.starttime.count();
     if (time < 0 || time >= 24 * 3600)
         return "the start time " + std::to_string(time) + " s after midnight is not within a day";
-    const auto& birth = spec.patient.birthdate;
+    const auto& birth = contents.patient.birthdate;
     if (birth && (!birth->ok() || int(birth->year()) < 0 || int(birth->year()) > 9999))
         return "the birth date " + date_text(*birth) + " is not a day of the calendar";
-    if (spec.signals.empty())
+    if (contents.signals.empty())
         return "no ordinary signal";
-    if (spec.signals.size() + 1 > FOUR_DIGITS)
-        return std::to_string(spec.signals.size()) + " signals: the header counts at most " +
+    if (contents.signals.size() + 1 > FOUR_DIGITS)
+        return std::to_string(contents.signals.size()) + " signals: the header counts at most " +
                std::to_string(FOUR_DIGITS - 1) + " besides the annotations";
-    if (spec.records == 0)
+    if (contents.records == 0)
         return "no data record";
-    if (spec.records > EIGHT_DIGITS)
-        return std::to_string(spec.records) + " data records: the header counts at most " +
+    if (contents.records > EIGHT_DIGITS)
+        return std::to_string(contents.records) + " data records: the header counts at most " +
                std::to_string(EIGHT_DIGITS);
-    for (std::size_t i = 0; i < spec.annotations.size(); ++i) {
-        const Annotation& annotation = spec.annotations[i];
+    for (std::size_t i = 0; i < contents.annotations.size(); ++i) {
+        const Annotation& annotation = contents.annotations[i];
         const auto& duration = annotation.duration;
         if (!std::isfinite(annotation.onset) ||
             (duration && (!std::isfinite(*duration) || *duration < 0)))
@@ -78,12 +78,12 @@ std::string refusal(const FileSpec& spec) {
 }
 
 // The plan of the signals' rates, or why there is none.
-std::optional<RecordPlan> plan_of(const FileSpec& spec, std::string& reason) {
+std::optional<RecordPlan> plan_of(const FileSpec& contents, std::string& reason) {
     std::vector<Rate> rates;
-    for (std::size_t i = 0; i < spec.signals.size(); ++i) {
-        const Rate rate = spec.signals[i].rate;
+    for (std::size_t i = 0; i < contents.signals.size(); ++i) {
+        const Rate rate = contents.signals[i].rate;
         if (rate.samples == 0 || rate.seconds == 0) {
-            reason = signal_name(spec, i) + ": a rate of " + std::to_string(rate.samples) +
+            reason = signal_name(contents, i) + ": a rate of " + std::to_string(rate.samples) +
                      " samples in " + std::to_string(rate.seconds) + " s";
             return std::nullopt;
         }
@@ -98,12 +98,12 @@ std::optional<RecordPlan> plan_of(const FileSpec& spec, std::string& reason) {
 }
 
 // The header fields of the ordinary signals and of the annotation signal, last.
-std::vector<SignalHeader> signal_headers(const FileSpec& spec, const RecordPlan& plan,
+std::vector<SignalHeader> signal_headers(const FileSpec& contents, const RecordPlan& plan,
                                          const std::vector<GainFit>& gains,
                                          std::uint32_t annotation_samples) {
     std::vector<SignalHeader> headers;
-    for (std::size_t i = 0; i < spec.signals.size(); ++i) {
-        const Signal& signal = spec.signals[i];
+    for (std::size_t i = 0; i < contents.signals.size(); ++i) {
+        const Signal& signal = contents.signals[i];
         headers.push_back({signal.label, signal.transducer, signal.dimension, gains[i].physical_min,
                            gains[i].physical_max, "-32768", "32767", signal.prefiltering,
                            plan.samples[i]});
@@ -138,19 +138,20 @@ std::optional<RecordPlan> plan_records(const std::vector<Rate>& rates) {
     return plan;
 }
 
-std::unique_ptr<Writer> Writer::create(const std::string& target, const FileSpec& spec,
+std::unique_ptr<Writer> Writer::create(const std::string& target, const FileSpec& contents,
                                        std::string& reason) {
-    reason = refusal(spec);
+    reason = refusal(contents);
     if (!reason.empty())
         return nullptr;
-    auto plan = plan_of(spec, reason);
+    auto plan = plan_of(contents, reason);
     if (!plan)
         return nullptr;
     std::vector<GainFit> gains;
-    for (std::size_t i = 0; i < spec.signals.size(); ++i) {
-        auto fit = fit_gain(spec.signals[i].gain);
+    for (std::size_t i = 0; i < contents.signals.size(); ++i) {
+        auto fit = fit_gain(contents.signals[i].gain);
         if (!fit) {
-            reason = signal_name(spec, i) + ": the gain " + gain_text(spec.signals[i].gain) +
+            reason = signal_name(contents, i) + ": the gain " +
+                     gain_text(contents.signals[i].gain) +
                      " has no physical minimum and maximum of 8 characters that keep every "
                      "stored value within half a step";
             return nullptr;
@@ -158,7 +159,7 @@ std::unique_ptr<Writer> Writer::create(const std::string& target, const FileSpec
         gains.push_back(*fit);
     }
     auto annotations =
-        std::make_unique<AnnotationRecords>(spec.annotations, spec.records, plan->seconds);
+        std::make_unique<AnnotationRecords>(contents.annotations, contents.records, plan->seconds);
     // Two bytes a sample: the annotation signal takes the fullest record's TALs, rounded up.
     const std::uint64_t annotation_samples = (annotations->fullest() + 1) / 2;
     if (annotation_samples > EIGHT_DIGITS) {
@@ -177,9 +178,9 @@ std::unique_ptr<Writer> Writer::create(const std::string& target, const FileSpec
     if (!file)
         return nullptr;
     const auto headers =
-        signal_headers(spec, *plan, gains, static_cast<std::uint32_t>(annotation_samples));
-    if (!file->append(
-            header_record(spec.patient, spec.recording, spec.records, plan->seconds, headers))) {
+        signal_headers(contents, *plan, gains, static_cast<std::uint32_t>(annotation_samples));
+    if (!file->append(header_record(contents.patient, contents.recording, contents.records,
+                                    plan->seconds, headers))) {
         reason = file->reason();
         return nullptr;
     }
@@ -190,7 +191,7 @@ std::unique_ptr<Writer> Writer::create(const std::string& target, const FileSpec
     writer->gains_ = std::move(gains);
     writer->annotations_ = std::move(annotations);
     writer->annotation_bytes_ = static_cast<std::size_t>(annotation_samples * 2);
-    writer->records_ = spec.records;
+    writer->records_ = contents.records;
     return writer;
 }
 

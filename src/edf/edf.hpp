@@ -110,14 +110,14 @@ struct FileSpec {
 // annotation texts lose the bytes EDF+ reserves (0, 20 and 21) and other control bytes.
 class Writer {
   public:
-    // Checks `spec`, plans its records and writes the header to a temporary file beside
-    // `target`; nothing, with `reason` saying why, when the spec cannot be written (a start
+    // Checks `contents`, plans its records and writes the header to a temporary file beside
+    // `target`; nothing, with `reason` saying why, when the contents cannot be written (a start
     // date outside 1985..2084, a start date, birth date or start time that is no day or time,
     // no ordinary signal, a gain without a fit, a rate without a plan, no data record, a count
     // too large for its header field, an annotation whose onset or duration is no finite
     // number of seconds or whose duration is negative), the target exists or the temporary
     // file cannot be made.
-    static std::unique_ptr<Writer> create(const std::string& target, const FileSpec& spec,
+    static std::unique_ptr<Writer> create(const std::string& target, const FileSpec& contents,
                                           std::string& reason);
     ~Writer();
     Writer(const Writer&) = delete;

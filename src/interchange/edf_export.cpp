@@ -290,15 +290,16 @@ std::optional<Pending> write_eeg(rawfile::RawFile& raw, EegChannels& eeg, const 
     for (std::size_t c = 0; c < eeg.signals.size(); ++c)
         records = std::max(records, records_for(eeg.areas[c].count, plan->samples[c]));
 
-    edf::FileSpec spec{common.patient, common.recording, eeg.signals, common.annotations, records};
+    edf::FileSpec contents{common.patient, common.recording, eeg.signals, common.annotations,
+                           records};
     int data_ends = 0;
     for (std::size_t c = 0; c < eeg.signals.size(); ++c) {
         const std::string text =
             eeg.signals.size() == 1 ? "EEG data end" : "EEG data end " + eeg.signals[c].label;
         data_ends += add_data_end(eeg.areas[c].count, records * plan->samples[c],
-                                  eeg.signals[c].rate, text, spec.annotations);
+                                  eeg.signals[c].rate, text, contents.annotations);
     }
-    auto writer = edf::Writer::create(target, spec, failure.reason);
+    auto writer = edf::Writer::create(target, contents, failure.reason);
     if (!writer)
         return std::nullopt;
 
@@ -366,12 +367,12 @@ std::optional<Pending> write_amplitudes(averaging::Streams& streams, const Commo
         frames = std::max(frames, s->length);
     const std::uint64_t records = records_for(frames, FRAMES);
 
-    edf::FileSpec spec{common.patient, common.recording, signals, common.annotations, records};
+    edf::FileSpec contents{common.patient, common.recording, signals, common.annotations, records};
     int data_ends = 0;
     for (std::size_t i = 0; i < 3; ++i)
         data_ends += add_data_end(sources[i]->length, records * FRAMES, signals[i].rate,
-                                  "Amplitude data end " + signals[i].label, spec.annotations);
-    auto writer = edf::Writer::create(target, spec, failure.reason);
+                                  "Amplitude data end " + signals[i].label, contents.annotations);
+    auto writer = edf::Writer::create(target, contents, failure.reason);
     if (!writer)
         return std::nullopt;
 

@@ -1,5 +1,5 @@
-// Small EDF+ files for the writer's tests: a spec in the shape of EDF+'s own worked example, and
-// the writing of a spec's records from a pattern of values.
+// Small EDF+ files for the writer's tests: a contents in the shape of EDF+'s own worked example,
+// and the writing of a contents's records from a pattern of values.
 #pragma once
 
 #include "edf/edf.hpp"
@@ -15,15 +15,16 @@ namespace edftest {
 // format's example, no annotations.
 inline edf::FileSpec example_spec() {
     using namespace std::chrono;
-    edf::FileSpec spec;
-    spec.patient = {"MCH-0234567", 'F', year_month_day{year{1951}, May, day{2}}, "Haagse Harry"};
-    spec.recording = {year_month_day{year{2002}, March, day{2}}, hours{14} + minutes{30},
-                      "PSG-1234/2002", "NN", "Telemetry03"};
-    spec.signals = {
+    edf::FileSpec contents;
+    contents.patient = {"MCH-0234567", 'F', year_month_day{year{1951}, May, day{2}},
+                        "Haagse Harry"};
+    contents.recording = {year_month_day{year{2002}, March, day{2}}, hours{14} + minutes{30},
+                          "PSG-1234/2002", "NN", "Telemetry03"};
+    contents.signals = {
         {"EEG Fpz-Cz", "AgAgCl cup electrodes", "uV", 0.1, "HP:0.1Hz LP:75Hz", {256, 1}},
         {"EEG Pz-Oz", "AgAgCl cup electrodes", "uV", 0.1, "HP:0.1Hz LP:75Hz", {256, 1}}};
-    spec.records = 10;
-    return spec;
+    contents.records = 10;
+    return contents;
 }
 
 // The value of sample `index` (counted over the whole file) of signal `signal`: the extremes
@@ -37,16 +38,16 @@ inline std::int16_t pattern(std::size_t signal, std::uint64_t index) {
                                      32768);
 }
 
-// Writes `spec` to `path` with pattern()'s values; the writer's reason when any step failed,
+// Writes `contents` to `path` with pattern()'s values; the writer's reason when any step failed,
 // else the empty text.
-inline std::string write_pattern(const std::string& path, const edf::FileSpec& spec) {
+inline std::string write_pattern(const std::string& path, const edf::FileSpec& contents) {
     std::string reason;
-    auto writer = edf::Writer::create(path, spec, reason);
+    auto writer = edf::Writer::create(path, contents, reason);
     if (!writer)
         return reason;
     const auto& samples = writer->plan().samples;
     std::vector<std::vector<std::int16_t>> values(samples.size());
-    for (std::uint64_t record = 0; record < spec.records; ++record) {
+    for (std::uint64_t record = 0; record < contents.records; ++record) {
         std::vector<std::span<const std::int16_t>> spans;
         for (std::size_t s = 0; s < samples.size(); ++s) {
             values[s].clear();

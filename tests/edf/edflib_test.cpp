@@ -23,13 +23,13 @@ using testsupport::TempFolder;
 
 // Each signal's values as EDFlib reads them: the stored values themselves, and physical values
 // within `error` of d x gain (rounding only, where the gain is exact).
-void expect_values(const std::string& path, const edf::FileSpec& spec) {
-    for (std::size_t s = 0; s < spec.signals.size(); ++s) {
+void expect_values(const std::string& path, const edf::FileSpec& contents) {
+    for (std::size_t s = 0; s < contents.signals.size(); ++s) {
         const auto digital = testsupport::edflib_digital(path, static_cast<int>(s));
         const auto physical = testsupport::edflib_physical(path, static_cast<int>(s));
         ASSERT_TRUE(digital && physical);
         ASSERT_EQ(digital->size(), physical->size());
-        const double gain = spec.signals[s].gain;
+        const double gain = contents.signals[s].gain;
         const double error = edf::fit_gain(gain)->max_error + 1e-9 * std::fabs(gain);
         for (std::size_t i = 0; i < digital->size(); ++i) {
             ASSERT_EQ((*digital)[i], pattern(s, i)) << "signal " << s << " sample " << i;
@@ -42,8 +42,8 @@ void expect_values(const std::string& path, const edf::FileSpec& spec) {
 TEST(EdflibReads, TheHeaderFieldsAndTheValues) {
     TempFolder folder;
     const std::string path = folder / "example.edf";
-    const auto spec = example_spec();
-    ASSERT_EQ(write_pattern(path, spec), "");
+    const auto contents = example_spec();
+    ASSERT_EQ(write_pattern(path, contents), "");
     const auto file = edflib_read(path);
     EXPECT_EQ(file.error, "");
     EXPECT_EQ(file.patient_code, "MCH-0234567");
@@ -63,8 +63,8 @@ TEST(EdflibReads, TheHeaderFieldsAndTheValues) {
     ASSERT_EQ(file.signals.size(), 2u);
     for (std::size_t s = 0; s < 2; ++s) {
         const auto& signal = file.signals[s];
-        EXPECT_EQ(signal.label,
-                  spec.signals[s].label + std::string(16 - spec.signals[s].label.size(), ' '));
+        EXPECT_EQ(signal.label, contents.signals[s].label +
+                                    std::string(16 - contents.signals[s].label.size(), ' '));
         EXPECT_EQ(signal.dimension, "uV      ");
         EXPECT_EQ(signal.physical_min, -3276.8);
         EXPECT_EQ(signal.physical_max, 3276.7);
@@ -73,17 +73,17 @@ TEST(EdflibReads, TheHeaderFieldsAndTheValues) {
         EXPECT_EQ(signal.samples_per_record, 256);
         EXPECT_EQ(signal.samples_in_file, 2560);
     }
-    expect_values(path, spec);
+    expect_values(path, contents);
 }
 
 TEST(EdflibReads, TwoSignalsAtTheirOwnRatesAndAnInexactGain) {
-    auto spec = example_spec();
-    spec.signals[1].rate = {256, 3}; // a third of the clock: records of 3 s
-    spec.signals[1].gain = 0.06904;
-    spec.records = 5;
+    auto contents = example_spec();
+    contents.signals[1].rate = {256, 3}; // a third of the clock: records of 3 s
+    contents.signals[1].gain = 0.06904;
+    contents.records = 5;
     TempFolder folder;
     const std::string path = folder / "rates.edf";
-    ASSERT_EQ(write_pattern(path, spec), "");
+    ASSERT_EQ(write_pattern(path, contents), "");
     const auto file = edflib_read(path);
     EXPECT_EQ(file.error, "");
     EXPECT_EQ(file.record_duration, 3);
@@ -95,25 +95,26 @@ TEST(EdflibReads, TwoSignalsAtTheirOwnRatesAndAnInexactGain) {
     EXPECT_EQ(file.signals[1].samples_in_file, 1280);
     EXPECT_EQ(file.signals[1].physical_min, -2262.3);
     EXPECT_EQ(file.signals[1].physical_max, 2262.234);
-    expect_values(path, spec);
+    expect_values(path, contents);
 }
 
 TEST(EdflibReads, TheAnnotationsAsMeant) {
-    auto spec = example_spec();
-    spec.records = 30;
-    spec.annotations = {{29.5, std::nullopt, "past the end"},
-                        {0, 30, "Period 1"},
-                        {2.99609375, 0.00390625, "Artifact"},
-                        {7, std::nullopt, "Text mark: K\xc3\xa4se \xe2\x82\xac"}};
+    auto contents = example_spec();
+    contents.records = 30;
+    contents.annotations = {{29.5, std::nullopt, "past the end"},
+                            {0, 30, "Period 1"},
+                            {2.99609375, 0.00390625, "Artifact"},
+                            {7, std::nullopt, "Text mark: K\xc3\xa4se \xe2\x82\xac"}};
     // Many in one record: the annotation signal grows to hold them.
     for (int i = 0; i < 200; ++i)
-        spec.annotations.push_back({12 + i / 256.0, 1.0 / 256, "Artifact " + std::to_string(i)});
+        contents.annotations.push_back(
+            {12 + i / 256.0, 1.0 / 256, "Artifact " + std::to_string(i)});
     TempFolder folder;
     const std::string path = folder / "annotated.edf";
-    ASSERT_EQ(write_pattern(path, spec), "");
+    ASSERT_EQ(write_pattern(path, contents), "");
     const auto file = edflib_read(path);
     EXPECT_EQ(file.error, "");
-    std::vector<edf::Annotation> expected = spec.annotations;
+    std::vector<edf::Annotation> expected = contents.annotations;
     std::stable_sort(expected.begin(), expected.end(),
                      [](const auto& a, const auto& b) { return a.onset < b.onset; });
     ASSERT_EQ(file.annotations.size(), expected.size());
@@ -128,14 +129,14 @@ TEST(EdflibReads, TheAnnotationsAsMeant) {
 TEST(EdflibReads, HeaderTextsBeyondAsciiAndTheFirstAndLastYears) {
     using namespace std::chrono;
     for (const auto date : {year{1985} / January / 1, year{2084} / December / 31}) {
-        auto spec = example_spec();
-        spec.recording.startdate = date;
-        spec.patient = {" ab cd ", 0, std::nullopt, "M\xc3\xbcller J\xfcrgen"};
-        spec.recording.technician = std::string(100, 'T');
-        spec.signals[0].label = "EEG\tC3 \xb5V";
+        auto contents = example_spec();
+        contents.recording.startdate = date;
+        contents.patient = {" ab cd ", 0, std::nullopt, "M\xc3\xbcller J\xfcrgen"};
+        contents.recording.technician = std::string(100, 'T');
+        contents.signals[0].label = "EEG\tC3 \xb5V";
         TempFolder folder;
         const std::string path = folder / "texts.edf";
-        ASSERT_EQ(write_pattern(path, spec), "");
+        ASSERT_EQ(write_pattern(path, contents), "");
         const auto file = edflib_read(path);
         EXPECT_EQ(file.error, "");
         EXPECT_EQ(file.start_year, int(date.year()));

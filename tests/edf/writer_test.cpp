@@ -84,26 +84,26 @@ TEST(EdfWriter, HeaderFieldsAsTheFormatFixesThem) {
 
 // A signal at a third of 256 Hz: 3-second records, 7 of them (21 s).
 edf::FileSpec third_rate_spec() {
-    auto spec = example_spec();
-    spec.signals.resize(1);
-    spec.signals[0].rate = {256, 3};
-    spec.records = 7;
-    return spec;
+    auto contents = example_spec();
+    contents.signals.resize(1);
+    contents.signals[0].rate = {256, 3};
+    contents.records = 7;
+    return contents;
 }
 
 TEST(EdfWriter, EachAnnotationInTheRecordThatCoversItsOnsetAfterTheTimeKeepingEntry) {
-    auto spec = third_rate_spec();
+    auto contents = third_rate_spec();
     // Given out of order; the record of 3 s ends just before 3.
-    spec.annotations = {{20.5, 0.5, "near the end"},
-                        {3, std::nullopt, "second record"},
-                        {2.99609375, 0.00390625, "last frame of the first"},
-                        {0, 21, "whole file"},
-                        {25, 1, "past the end"},
-                        {-1, std::nullopt, "before the start"},
-                        {9, 1.5, "K\xc3\xa4se \x01mark\x14\x15\x7f"}};
+    contents.annotations = {{20.5, 0.5, "near the end"},
+                            {3, std::nullopt, "second record"},
+                            {2.99609375, 0.00390625, "last frame of the first"},
+                            {0, 21, "whole file"},
+                            {25, 1, "past the end"},
+                            {-1, std::nullopt, "before the start"},
+                            {9, 1.5, "K\xc3\xa4se \x01mark\x14\x15\x7f"}};
     TempFolder folder;
     const std::string path = folder / "annotated.edf";
-    ASSERT_EQ(write_pattern(path, spec), "");
+    ASSERT_EQ(write_pattern(path, contents), "");
     const auto records = testsupport::record_tals(path);
     ASSERT_TRUE(records);
     ASSERT_EQ(records->size(), 7u);
@@ -145,12 +145,12 @@ TEST(EdfWriter, EachAnnotationInTheRecordThatCoversItsOnsetAfterTheTimeKeepingEn
 }
 
 TEST(EdfWriter, TheAnnotationSignalIsSizedToTheFullestRecord) {
-    auto spec = third_rate_spec();
+    auto contents = third_rate_spec();
     for (int i = 0; i < 100; ++i)
-        spec.annotations.push_back({12 + i / 256.0, 1.0 / 256, "Artifact"});
+        contents.annotations.push_back({12 + i / 256.0, 1.0 / 256, "Artifact"});
     TempFolder folder;
     const std::string path = folder / "crowded.edf";
-    ASSERT_EQ(write_pattern(path, spec), "");
+    ASSERT_EQ(write_pattern(path, contents), "");
     const auto records = testsupport::record_tals(path);
     ASSERT_TRUE(records);
     EXPECT_EQ((*records)[4].size(), 101u); // 12 s is in the fifth record
@@ -170,16 +170,16 @@ TEST(EdfWriter, TheAnnotationSignalIsSizedToTheFullestRecord) {
 }
 
 TEST(EdfWriter, HeaderTextsKeepToPrintableAsciiAndEverySubfieldStays) {
-    auto spec = example_spec();
-    spec.patient = {"  ab cd", 'x', std::nullopt, "M\xc3\xbcller J\xfcrgen"};
-    spec.recording.admincode = std::string(100, 'A');
-    spec.recording.technician = "";
-    spec.recording.equipment = "Amp 2\t(lab)";
-    spec.signals[0].label = "  EEG\tC3 far too long a label";
-    spec.signals[0].dimension = "\xb5V";
+    auto contents = example_spec();
+    contents.patient = {"  ab cd", 'x', std::nullopt, "M\xc3\xbcller J\xfcrgen"};
+    contents.recording.admincode = std::string(100, 'A');
+    contents.recording.technician = "";
+    contents.recording.equipment = "Amp 2\t(lab)";
+    contents.signals[0].label = "  EEG\tC3 far too long a label";
+    contents.signals[0].dimension = "\xb5V";
     TempFolder folder;
     const std::string path = folder / "texts.edf";
-    ASSERT_EQ(write_pattern(path, spec), "");
+    ASSERT_EQ(write_pattern(path, contents), "");
     const auto bytes = read_file(path);
     ASSERT_TRUE(bytes);
     for (std::size_t i = 0; i < 1024; ++i)
@@ -196,11 +196,11 @@ TEST(EdfWriter, StartDatesFrom1985To2084AreWrittenWithTwoDigitYears) {
     using namespace std::chrono;
     for (const auto& [date, text] : std::vector<std::pair<year_month_day, std::string>>{
              {year{1985} / January / 1, "01.01.85"}, {year{2084} / December / 31, "31.12.84"}}) {
-        auto spec = example_spec();
-        spec.recording.startdate = date;
-        spec.recording.starttime = hours{23} + minutes{59} + seconds{59};
+        auto contents = example_spec();
+        contents.recording.startdate = date;
+        contents.recording.starttime = hours{23} + minutes{59} + seconds{59};
         TempFolder folder;
-        ASSERT_EQ(write_pattern(folder / "dated.edf", spec), "");
+        ASSERT_EQ(write_pattern(folder / "dated.edf", contents), "");
         const auto bytes = read_file(folder / "dated.edf");
         EXPECT_EQ(bytes->substr(168, 16), text + "23.59.59");
     }
@@ -246,9 +246,9 @@ TEST(EdfWriter, ASpecTheFormatCannotHoldIsRefusedWithItsReasonAndNoFile) {
     };
     TempFolder folder;
     for (const Case& c : cases) {
-        auto spec = example_spec();
-        c.change(spec);
-        EXPECT_EQ(write_pattern(folder / "refused.edf", spec), c.reason);
+        auto contents = example_spec();
+        c.change(contents);
+        EXPECT_EQ(write_pattern(folder / "refused.edf", contents), c.reason);
     }
     EXPECT_TRUE(names_in(folder.path()).empty());
 }
@@ -299,11 +299,11 @@ TEST(EdfWriter, NeverOverAnExistingFileAndNothingLeftWhenNotFinished) {
 }
 
 TEST(EdfWriter, ARecordPastTheLastIsRefused) {
-    auto spec = example_spec();
-    spec.records = 1;
+    auto contents = example_spec();
+    contents.records = 1;
     TempFolder folder;
     std::string reason;
-    auto writer = edf::Writer::create(folder / "one.edf", spec, reason);
+    auto writer = edf::Writer::create(folder / "one.edf", contents, reason);
     ASSERT_TRUE(writer) << reason;
     const std::vector<std::int16_t> values(256);
     EXPECT_TRUE(writer->write_record({values, values}));
