@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::abort(); // a refusal wrote something
         clients::Mapping plain = mapping;
         for (auto& entry : plain)
-            entry.second = "0";
+            entry.second.assign(1, '0');
         std::ostringstream names_only;
         clients::WriteConfigFD(names_only, plain); // throws, and so fails, for a name refused
         return 0;

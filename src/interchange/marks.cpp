@@ -23,7 +23,7 @@ constexpr std::uint32_t MODIFIER_ALT = 4;
 // its code.
 std::string key_name(std::uint32_t code) {
     if (code >= 0x70 && code <= 0x87)
-        return "F" + std::to_string(code - 0x70 + 1);
+        return 'F' + std::to_string(code - 0x70 + 1);
     if ((code >= 0x30 && code <= 0x39) || (code >= 0x41 && code <= 0x5A))
         return std::string(1, static_cast<char>(code));
     if (code == 0x20)
@@ -40,7 +40,7 @@ std::string key_text(const std::string& data) {
     if (modifiers == MODIFIER_ALT)
         text += "Alt+";
     else if (modifiers != 0)
-        text += "(modifiers " + std::to_string(modifiers) + ") ";
+        text += "(modifiers " + std::to_string(modifiers) += ") ";
     return text + key_name(code);
 }
 

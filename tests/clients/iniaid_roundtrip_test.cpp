@@ -96,14 +96,14 @@ TEST(KeyedRoundTrip, GeneratedSectionAndOptionNamesReadBackTheSame) {
     const auto name = [&] {
         std::string text = piece();
         for (unsigned dots = random() % 3; dots > 0; --dots)
-            text += "." + piece();
+            text += '.' + piece();
         return text;
     };
     int read = 0;
     for (int n = 0; n < 10000; ++n) {
         std::string text;
         for (unsigned sections = 1 + random() % 2; sections > 0; --sections) {
-            text += "[" + name() + "]\n";
+            text += '[' + name() + "]\n";
             for (unsigned options = 1 + random() % 2; options > 0; --options)
                 text += name() + "=" + std::to_string(random() % 1000) + "\n";
         }
