@@ -306,7 +306,7 @@ std::optional<Pending> write_eeg(rawfile::RawFile& raw, EegChannels& eeg, const 
     std::vector<ChannelReader> readers;
     std::vector<std::vector<std::int16_t>> buffers;
     for (std::size_t c = 0; c < eeg.areas.size(); ++c) {
-        readers.emplace_back(raw.file(), eeg.areas[c]);
+        readers.emplace_back(raw.file(), std::move(eeg.areas[c])); // the areas' last use
         buffers.emplace_back(plan->samples[c]);
     }
     std::vector<std::span<const std::int16_t>> spans(buffers.begin(), buffers.end());
