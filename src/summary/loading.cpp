@@ -39,24 +39,37 @@ struct Failure {
     bool printed = true;
 };
 
+// What one load reads and keeps.
+struct LoadOptions {
+    bool keep_averages = true; // decode the AVERAGE blocks; else they are skipped
+    bool keep_records = true;  // keep the per-second records; else they are checked and counted
+                               // as they are read, and let go
+    int print_level = 0;       // as load_sum_file() prints
+    std::uint64_t base = 0;    // where the summary starts in the stream
+};
+
+// How one pass sizes the blocks whose 16-bit size may have wrapped.
+enum class WrappedSizes {
+    repaired,     // by the repair alone (repaired_size)
+    looked_ahead, // by where each candidate size leads (SizeChooser)
+};
+
 class Loader {
   public:
-    // `look_ahead`: choose wrapped sizes where they lead (SizeChooser), rather than by the
-    // repair alone. Without `keep_records` the per-second records are checked and counted as
-    // they are read, and let go.
-    Loader(std::istream& in, bool details, bool keep_records, int prt, const std::string& filename,
-           std::uint64_t base, bool look_ahead)
-        : in_(in), details_(details), keep_records_(keep_records), prt_(prt), filename_(filename),
-          base_(base), look_ahead_(look_ahead) {}
+    Loader(std::istream& in, const std::string& filename, LoadOptions options,
+           WrappedSizes wrapped_sizes)
+        : in_(in), filename_(filename), options_(options), wrapped_sizes_(wrapped_sizes) {}
 
     SumLoad run();
 
-    // After run() without looking ahead: a block's size may have wrapped and the walk with the
-    // repaired sizes did not end cleanly, so looking ahead may choose other sizes.
+    // After a run() with the repaired sizes: a block's size may have wrapped and the walk with
+    // those sizes did not end cleanly, so looking ahead may choose other sizes.
     bool sizes_need_checking() const { return wrapped_seen_ && !walk_clean_; }
 
   private:
     std::optional<Failure> read_header();
+    std::optional<Failure> check_header(const HDR& hdr, const std::string& unpacking) const;
+    void fill_header(const HDR& hdr, std::string_view extension);
     std::optional<Failure> read_blocks();
     std::optional<Failure> finish();
     void dispatch(int kind, int timestamp, std::string_view payload, std::uint64_t block_at);
@@ -64,17 +77,14 @@ class Loader {
     RunExtent take_run(std::vector<DataSeg>& runs, int kind, std::string_view payload,
                        int timestamp, int width);
     void trace(const std::string& line) const {
-        if (prt_)
+        if (options_.print_level)
             std::cout << line << '\n';
     }
 
     std::istream& in_;
-    bool details_;
-    bool keep_records_;
-    int prt_;
     std::string filename_;
-    std::uint64_t base_;
-    bool look_ahead_;
+    const LoadOptions options_;
+    const WrappedSizes wrapped_sizes_;
     bool wrapped_seen_ = false; // a block whose size may have wrapped was met
     bool walk_clean_ = false;   // the blocks ended at the end of the file or a zero size, and
                                 // each was of a known kind
@@ -95,17 +105,19 @@ SumLoad Loader::run() {
         failure = finish();
     if (!failure)
         return {std::move(fobj_), {}};
-    if (prt_ && failure->printed)
+    if (options_.print_level && failure->printed)
         std::cout << failure->message << '\n';
     return {std::nullopt, failure->message, failure->reason};
 }
 
+// Reads the header and, from version 118, its extension; fills in the session's header fields
+// once the header has passed its checks.
 std::optional<Failure> Loader::read_header() {
     const std::streamoff start = in_.tellg();
     const std::string start_text = std::to_string(start);
     in_.seekg(0, std::ios::end);
     const std::streamoff size = in_.tellg();
-    in_.seekg(static_cast<std::streamoff>(base_));
+    in_.seekg(static_cast<std::streamoff>(options_.base));
     if (start < 0 || size < 0 || !in_)
         return Failure{SumFailure::header_unreadable,
                        "*****Error reading file header " + filename_ + " " + start_text};
@@ -120,66 +132,82 @@ std::optional<Failure> Loader::read_header() {
     if (static_cast<std::size_t>(in_.gcount()) < HEADER_SIZE)
         return Failure{SumFailure::short_header, unpacking};
     const HDR hdr = unpack_header(raw);
-    if (hdr.ftd != "SUMD")
-        return Failure{SumFailure::not_sumd, "*****Not a SUM file " + filename_};
-    if (!is_valid_version(hdr.ffmt))
-        return Failure{SumFailure::bad_version, "*****incorrect format " + filename_};
-    ctx_.version = hdr.ffmt;
-    ctx_.block_header = block_header_length(hdr.ffmt);
-    ctx_.formatstring = nonull(hdr.fmtstring);
-    trace("version " + std::to_string(hdr.ffmt));
+    if (auto failure = check_header(hdr, unpacking))
+        return failure;
 
-    // A header without streams, with fewer format letters than streams or with a date the
-    // calendar does not hold describes no session that can be read.
-    if (hdr.streams <= 0)
-        return Failure{SumFailure::no_streams, unpacking};
-    if (ctx_.formatstring.size() < static_cast<std::size_t>(hdr.streams))
-        return Failure{SumFailure::short_format_string, unpacking};
-    const auto date = session_date(hdr.datecode, hdr.timecode);
-    if (!date)
-        return Failure{SumFailure::bad_date, unpacking};
-
-    position_ = base_ + HEADER_SIZE;
-    fobj_.number_periph = 1;
+    std::string extension;
     if (hdr.ffmt >= 118) {
-        std::string extra(HEADER118_SIZE, '\0');
-        in_.read(extra.data(), HEADER118_SIZE);
+        extension.resize(HEADER118_SIZE);
+        in_.read(extension.data(), HEADER118_SIZE);
         if (in_.bad())
             return Failure{SumFailure::extension_unreadable,
                            "*****Error reading xtra file header " + filename_ + " " + start_text};
         if (static_cast<std::size_t>(in_.gcount()) < HEADER118_SIZE)
             return Failure{SumFailure::short_extension,
                            "*****Error unpacking xtra header " + filename_ + " " + start_text};
-        fobj_.number_periph = bytes::byte_at(extra, 0);
-        for (std::size_t i = 0; i < fobj_.multiplier.size(); ++i)
-            fobj_.multiplier[i] = *bytes::f32le(extra, 1 + 4 * i);
-        position_ += HEADER118_SIZE;
     }
-    ctx_.minutes = file_size_ / (static_cast<std::uint64_t>(hdr.streams) * 360);
+    fill_header(hdr, extension);
+    return std::nullopt;
+}
 
+// The header's checks, in the order their failures are told. `unpacking` is the message of a
+// header that was read but describes no session.
+std::optional<Failure> Loader::check_header(const HDR& hdr, const std::string& unpacking) const {
+    if (hdr.ftd != "SUMD")
+        return Failure{SumFailure::not_sumd, "*****Not a SUM file " + filename_};
+    if (!is_valid_version(hdr.ffmt))
+        return Failure{SumFailure::bad_version, "*****incorrect format " + filename_};
+    trace("version " + std::to_string(hdr.ffmt));
+
+    // A header without streams, with fewer format letters than streams or with a date the
+    // calendar does not hold describes no session that can be read.
+    if (hdr.streams <= 0)
+        return Failure{SumFailure::no_streams, unpacking};
+    if (nonull(hdr.fmtstring).size() < static_cast<std::size_t>(hdr.streams))
+        return Failure{SumFailure::short_format_string, unpacking};
+    if (!session_date(hdr.datecode, hdr.timecode))
+        return Failure{SumFailure::bad_date, unpacking};
+    return std::nullopt;
+}
+
+// The session's header fields and what the decoders need to know of the file, from a header
+// that passed check_header() and its extension (empty below version 118).
+void Loader::fill_header(const HDR& hdr, std::string_view extension) {
+    ctx_.version = hdr.ffmt;
+    ctx_.block_header = block_header_length(hdr.ffmt);
+    ctx_.formatstring = nonull(hdr.fmtstring);
+    ctx_.minutes = file_size_ / (static_cast<std::uint64_t>(hdr.streams) * 360);
+    ctx_.allsitelist.clear();
+    position_ = options_.base + HEADER_SIZE + extension.size();
+
+    fobj_.number_periph = 1;
+    if (!extension.empty()) {
+        fobj_.number_periph = bytes::byte_at(extension, 0);
+        for (std::size_t i = 0; i < fobj_.multiplier.size(); ++i)
+            fobj_.multiplier[i] = *bytes::f32le(extension, 1 + 4 * i);
+    }
+    const SessionDate date = session_date(hdr.datecode, hdr.timecode).value();
     fobj_.fname = filename_;
     fobj_.version = hdr.ffmt;
     fobj_.uname = nonull(hdr.cfull);
     fobj_.ucode = nonull(hdr.cid);
     fobj_.datecode = hdr.datecode;
     fobj_.timecode = hdr.timecode;
-    fobj_.datestring = date->datestring;
-    fobj_.timestring = date->timestring;
-    fobj_.simpledate = date->simpledate;
+    fobj_.datestring = date.datestring;
+    fobj_.timestring = date.timestring;
+    fobj_.simpledate = date.simpledate;
     fobj_.formatstring = ctx_.formatstring;
     fobj_.number_streams = hdr.streams;
     fobj_.number_lowpass = hdr.lowpass;
     fobj_.has_total_in_percent = hdr.ffmt >= 112 ? 1 : 0;
     fobj_.lcode = hdr.lcode;
     fobj_.gameid = nonull(hdr.gameid);
-    ctx_.allsitelist.clear();
     trace("fname " + fobj_.fname + " uname " + fobj_.uname + " ucode " + fobj_.ucode + " date " +
           fobj_.datestring + " " + fobj_.timestring + " streams " +
           std::to_string(fobj_.number_streams) + " lowpass " +
           std::to_string(fobj_.number_lowpass) + " format " + fobj_.formatstring + " periph " +
           std::to_string(fobj_.number_periph));
     trace("minutes estimate " + std::to_string(ctx_.minutes));
-    return std::nullopt;
 }
 
 std::optional<Failure> Loader::read_blocks() {
@@ -187,7 +215,7 @@ std::optional<Failure> Loader::read_blocks() {
     std::string head(header_length, '\0');
     std::string payload;
     std::optional<SizeChooser> sizes;
-    if (look_ahead_)
+    if (wrapped_sizes_ == WrappedSizes::looked_ahead)
         sizes.emplace(in_, file_size_, ctx_.version, ctx_.minutes);
     bool known_kinds = true;
     for (;;) {
@@ -236,7 +264,7 @@ std::optional<Failure> Loader::read_blocks() {
             return Failure{SumFailure::incomplete_block,
                            "*****Incomplete block read " + filename_ + " " + hex(block_at)};
         position_ += static_cast<std::uint64_t>(length);
-        if (prt_ >= 3)
+        if (options_.print_level >= 3)
             trace("read block kind " + std::to_string(kind) + " at second " +
                   std::to_string(timestamp) + " payload " + std::to_string(length));
 
@@ -245,7 +273,7 @@ std::optional<Failure> Loader::read_blocks() {
         } catch (const DecodeError&) {
             const std::string message = "******* error processing segment " + filename_ + " " +
                                         std::to_string(block_at) + " " + std::to_string(kind);
-            if (prt_ >= 3) {
+            if (options_.print_level >= 3) {
                 std::cout << message << '\n';
                 throw;
             }
@@ -264,7 +292,7 @@ void Loader::dispatch(int kind, int timestamp, std::string_view payload, std::ui
         events_.push_back(thresh_part(payload, timestamp, streams));
         return;
     case SUM_AVERAGE:
-        if (details_)
+        if (options_.keep_averages)
             take_run(avg_runs_, SUM_AVERAGE, payload, timestamp, streams);
         return;
     case SUM_PERCENT:
@@ -306,14 +334,14 @@ void Loader::dispatch(int kind, int timestamp, std::string_view payload, std::ui
             trace("zscore kind " + std::to_string(parts.kind) + " values " +
                   std::to_string(parts.run->width));
             parts.run->type = SUM_ZSCORE;
-            if (keep_records_)
+            if (options_.keep_records)
                 fobj_.zscore.push_back(std::move(*parts.run));
             fobj_.zscore_kind = parts.kind;
         }
         return;
     }
     case SUM_MISC:
-        fobj_.misc.push_back(misc_part(payload, prt_));
+        fobj_.misc.push_back(misc_part(payload, options_.print_level));
         return;
     default:
         trace("*****Invalid format code " + filename_ + " " + std::to_string(block_at) + " " +
@@ -325,7 +353,7 @@ void Loader::dispatch(int kind, int timestamp, std::string_view payload, std::ui
 // `runs` as `kind`; else only checked as decoding would check it. Either way, where it lies.
 RunExtent Loader::take_run(std::vector<DataSeg>& runs, int kind, std::string_view payload,
                            int timestamp, int width) {
-    if (!keep_records_)
+    if (!options_.keep_records)
         return data_extent(payload, timestamp, width);
     DataSeg& run = runs.emplace_back(data_part(payload, timestamp, width));
     run.type = kind;
@@ -367,7 +395,7 @@ std::optional<Failure> Loader::finish() {
     if (data_extents_.empty())
         return Failure{SumFailure::no_data, "data length = 0"};
     const std::size_t seconds = merged_records(data_extents_);
-    if (keep_records_)
+    if (options_.keep_records)
         fobj_.seg = combine_possible_segments(data_runs_);
     if (seconds < static_cast<std::size_t>(MIN_SECONDS))
         return Failure{SumFailure::too_short, "*****data length below 3", false};
@@ -385,32 +413,34 @@ std::optional<Failure> Loader::finish() {
     return std::nullopt;
 }
 
-SumLoad load(std::istream& in, bool details, bool keep_records, int prt,
-             const std::string& filename, std::uint64_t baseposition) {
+SumLoad load(std::istream& in, const std::string& filename, LoadOptions options) {
     // With the repaired sizes most files walk cleanly, and then those sizes are the ones the look
     // ahead would choose: it is needed only when that walk did not end cleanly, in a second pass.
     // With a print level one pass looks ahead, so that nothing is printed twice.
-    if (prt != 0)
-        return Loader(in, details, keep_records, prt, filename, baseposition, true).run();
+    if (options.print_level != 0)
+        return Loader(in, filename, options, WrappedSizes::looked_ahead).run();
     const std::streampos start = in.tellg();
-    Loader repaired(in, details, keep_records, prt, filename, baseposition, false);
+    Loader repaired(in, filename, options, WrappedSizes::repaired);
     SumLoad loaded = repaired.run();
     if (!repaired.sizes_need_checking())
         return loaded;
     in.clear();
     in.seekg(start);
-    return Loader(in, details, keep_records, prt, filename, baseposition, true).run();
+    return Loader(in, filename, options, WrappedSizes::looked_ahead).run();
 }
 
 } // namespace
 
 SumLoad load_sum_file(std::istream& in, bool details, int prt, const std::string& filename,
                       std::uint64_t baseposition) {
-    return load(in, details, true, prt, filename, baseposition);
+    return load(
+        in, filename,
+        {.keep_averages = details, .keep_records = true, .print_level = prt, .base = baseposition});
 }
 
 SumLoad load_sum_outline(std::istream& in, const std::string& filename) {
-    return load(in, false, false, 0, filename, 0);
+    return load(in, filename,
+                {.keep_averages = false, .keep_records = false, .print_level = 0, .base = 0});
 }
 
 std::optional<SumFile> get_sum_file_fd(std::istream& in, bool details, int prt,
