@@ -3,8 +3,10 @@
 #include "platform/bytes.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <map>
+#include <utility>
 
 namespace clients {
 
@@ -26,6 +28,73 @@ constexpr char SET_ITEM = 's';
 constexpr char RECORD = 't';
 constexpr char SET_ITEMS = 'u';
 constexpr char EMPTY_MAPPING = '}';
+
+// What a code does. A code's long and short forms do the same and differ only in the width of
+// the number that follows the code.
+enum class Op : std::uint8_t {
+    unknown, // not a code of the form
+    mark,
+    stop,
+    text, // the number is the text's length; its characters follow
+    empty_list,
+    empty_mapping,
+    append,
+    appends,
+    fetch,
+    store,
+    set_item,
+    record,
+    set_items,
+};
+
+struct CodeForm {
+    Op op = Op::unknown;
+    std::size_t width = 0; // bytes of the little-endian number after the code: 0, 1 or 4
+};
+
+// Every code of the form: what it does and the width of its number. Both the decoder and the
+// count of what a program needs read the codes from here.
+constexpr std::array<std::pair<char, CodeForm>, 15> CODES = {{
+    {MARK, {Op::mark, 0}},
+    {STOP, {Op::stop, 0}},
+    {LONG_TEXT, {Op::text, 4}},
+    {SHORT_TEXT, {Op::text, 1}},
+    {EMPTY_LIST, {Op::empty_list, 0}},
+    {EMPTY_MAPPING, {Op::empty_mapping, 0}},
+    {APPEND, {Op::append, 0}},
+    {APPENDS, {Op::appends, 0}},
+    {FETCH, {Op::fetch, 1}},
+    {LONG_FETCH, {Op::fetch, 4}},
+    {STORE, {Op::store, 1}},
+    {LONG_STORE, {Op::store, 4}},
+    {SET_ITEM, {Op::set_item, 0}},
+    {RECORD, {Op::record, 0}},
+    {SET_ITEMS, {Op::set_items, 0}},
+}};
+
+// CODES by byte value, so that finding a code is one look-up.
+constexpr std::array<CodeForm, 256> code_forms() {
+    std::array<CodeForm, 256> forms{};
+    for (const auto& [code, form] : CODES)
+        forms[static_cast<unsigned char>(code)] = form;
+    return forms;
+}
+constexpr std::array<CodeForm, 256> CODE_FORMS = code_forms();
+
+CodeForm form_of(char code) { return CODE_FORMS[static_cast<unsigned char>(code)]; }
+
+// The number of `width` bytes (1 or 4) at `pos`, when the input holds it.
+std::optional<std::uint32_t> number_at(std::string_view in, std::size_t pos, std::size_t width) {
+    if (width == 1)
+        return bytes::u8(in, pos);
+    return bytes::u32le(in, pos);
+}
+
+// The codes that make a new item, which they push; a fetch pushes an item made before.
+bool makes_item(Op op) {
+    return op == Op::text || op == Op::empty_list || op == Op::empty_mapping || op == Op::record;
+}
+bool pushes_item(Op op) { return makes_item(op) || op == Op::fetch; }
 
 // The writer puts at most this many entries between one mark and its set items.
 constexpr std::size_t GROUP_SIZE = 1000;
@@ -59,11 +128,15 @@ std::size_t copy_cost(const ClientIndex& index) {
 // pay for its copy whatever its length.
 static_assert(COPY_FACTOR * 5 >= COPY_OVERHEAD);
 
+// How the encoder writes its texts.
+enum class TextForm {
+    shared,  // ids and protocol codes in full the first time, fetched from the memo afterwards
+    in_full, // every text in full with a four-byte length, so that each pays for its own copy
+};
+
 class Encoder {
   public:
-    // With `full_texts`, every text is written in full with a four-byte length and none is
-    // fetched from the memo, so that each pays for its own copy.
-    explicit Encoder(bool full_texts) : full_texts_(full_texts) {}
+    explicit Encoder(TextForm texts) : full_texts_(texts == TextForm::in_full) {}
 
     std::string encode(const ClientIndex& index) {
         out_ += EMPTY_MAPPING;
@@ -212,53 +285,20 @@ struct Needs {
 Needs count_needs(std::string_view in) {
     Needs needs;
     for (std::size_t pos = 0; pos < in.size();) {
-        const char code = in[pos++];
-        std::optional<std::uint32_t> text;
-        switch (code) {
-        case STOP:
-            return needs;
-        case LONG_TEXT:
-            text = bytes::u32le(in, pos);
-            pos += 4;
-            break;
-        case SHORT_TEXT:
-            text = bytes::u8(in, pos);
-            pos += 1;
-            break;
-        case EMPTY_LIST:
-        case EMPTY_MAPPING:
-        case RECORD:
-            ++needs.items;
-            ++needs.pushes;
-            continue;
-        case FETCH:
-            ++needs.pushes;
-            pos += 1;
-            continue;
-        case LONG_FETCH:
-            ++needs.pushes;
-            pos += 4;
-            continue;
-        case STORE:
-            pos += 1;
-            continue;
-        case LONG_STORE:
-            pos += 4;
-            continue;
-        case MARK:
-        case APPEND:
-        case APPENDS:
-        case SET_ITEM:
-        case SET_ITEMS:
-            continue;
-        default:
-            return needs; // the decoder fails here
+        const CodeForm form = form_of(in[pos++]);
+        if (form.op == Op::unknown || form.op == Op::stop)
+            return needs; // the decoder stops or fails here
+        if (form.op == Op::text) {
+            const auto length = number_at(in, pos, form.width);
+            if (!length)
+                return needs;
+            pos += *length;
         }
-        if (!text)
-            return needs;
-        ++needs.items;
-        ++needs.pushes;
-        pos += *text;
+        pos += form.width;
+        if (makes_item(form.op))
+            ++needs.items;
+        if (pushes_item(form.op))
+            ++needs.pushes;
     }
     return needs;
 }
@@ -288,22 +328,22 @@ class Decoder {
             fail("the index is too large");
             return false;
         }
-        limit_ = WORK_FACTOR * in_.size() + WORK_ALLOWANCE;
+        work_limit_ = WORK_FACTOR * in_.size() + WORK_ALLOWANCE;
         const Needs needs = count_needs(in_);
-        if (!charge(needs.items * sizeof(Item) + needs.pushes * sizeof(Cell)))
+        if (!charge_work(needs.items * sizeof(Item) + needs.pushes * sizeof(Cell)))
             return false;
         items_.reserve(needs.items);
         cells_.reserve(needs.pushes);
         return true;
     }
 
-    // Counts `bytes` more of working memory; false, failing, past the bound.
-    bool charge(std::uint64_t bytes) {
-        if (bytes > limit_ - used_) {
+    // Counts `bytes` more of working memory; false, failing, past its bound.
+    bool charge_work(std::uint64_t bytes) {
+        if (bytes > work_limit_ - work_used_) {
             fail("the index needs more memory than its size allows");
             return false;
         }
-        used_ += bytes;
+        work_used_ += bytes;
         return true;
     }
 
@@ -311,7 +351,7 @@ class Decoder {
     // whole: for a moment both are held.
     template <typename T> bool add(std::vector<T>& list, T value) {
         if (list.size() == list.capacity() &&
-            !charge(2 * std::max<std::uint64_t>(list.capacity(), 8) * sizeof(T)))
+            !charge_work(2 * std::max<std::uint64_t>(list.capacity(), 8) * sizeof(T)))
             return false;
         list.push_back(value);
         return true;
@@ -319,56 +359,49 @@ class Decoder {
 
     // Runs one code; the result item once the stop code is reached.
     std::optional<std::uint32_t> step(char code) {
-        switch (code) {
-        case MARK:
+        const CodeForm form = form_of(code);
+        switch (form.op) {
+        case Op::unknown:
+            fail("unknown code " + std::to_string(static_cast<unsigned char>(code)) + " at byte " +
+                 std::to_string(pos_ - 1));
+            break;
+        case Op::mark:
             add(stack_, NONE);
             break;
-        case STOP:
+        case Op::stop:
             if (const auto top = peek())
                 return *top;
             break;
-        case LONG_TEXT:
-            push_text(operand(4));
+        case Op::text:
+            push_text(operand(form.width));
             break;
-        case SHORT_TEXT:
-            push_text(operand(1));
-            break;
-        case EMPTY_LIST:
+        case Op::empty_list:
             push_new(Item{Kind::list});
             break;
-        case EMPTY_MAPPING:
+        case Op::empty_mapping:
             push_new(Item{Kind::mapping});
             break;
-        case APPEND:
+        case Op::append:
             append(pop_item());
             break;
-        case APPENDS:
+        case Op::appends:
             append_many(pop_to_mark());
             break;
-        case FETCH:
-            fetch(operand(1));
+        case Op::fetch:
+            fetch(operand(form.width));
             break;
-        case LONG_FETCH:
-            fetch(operand(4));
+        case Op::store:
+            store(operand(form.width));
             break;
-        case STORE:
-            store(operand(1));
-            break;
-        case LONG_STORE:
-            store(operand(4));
-            break;
-        case SET_ITEM:
+        case Op::set_item:
             set_item();
             break;
-        case RECORD:
+        case Op::record:
             make_record(pop_to_mark());
             break;
-        case SET_ITEMS:
+        case Op::set_items:
             set_items(pop_to_mark());
             break;
-        default:
-            fail("unknown code " + std::to_string(static_cast<unsigned char>(code)) + " at byte " +
-                 std::to_string(pos_ - 1));
         }
         return std::nullopt;
     }
@@ -380,8 +413,7 @@ class Decoder {
     }
 
     std::optional<std::uint32_t> operand(std::size_t width) {
-        const auto value = width == 1 ? std::optional<std::uint32_t>(bytes::u8(in_, pos_))
-                                      : bytes::u32le(in_, pos_);
+        const auto value = number_at(in_, pos_, width);
         if (!value) {
             fail("operand runs past the end");
             return std::nullopt;
@@ -531,7 +563,7 @@ class Decoder {
             if (*number > dense_.size())
                 add(dense_, NONE);
             add(dense_, *top);
-        } else if (sparse_.count(*number) || charge(SPARSE_MEMO_COST)) {
+        } else if (sparse_.count(*number) || charge_work(SPARSE_MEMO_COST)) {
             sparse_[*number] = *top;
         }
     }
@@ -586,15 +618,16 @@ class Decoder {
         return items_[at].kind == Kind::list || items_[at].kind == Kind::record;
     }
 
-    // Shared items may be reached many times over; copying them out may cost no more than a
-    // fixed multiple of the input, so a small file can never ask for unbounded memory.
-    bool spend(std::string_view text) {
+    // Counts the copy of `text` into the index; false, failing, past the copy budget. Shared
+    // items may be reached many times over; copying them out may cost no more than a fixed
+    // multiple of the input, so a small file can never ask for unbounded memory.
+    bool charge_copy(std::string_view text) {
         const std::size_t cost = copy_cost(text);
-        if (cost > budget_) {
+        if (cost > copy_left_) {
             fail("the index refers to its items too often");
             return false;
         }
-        budget_ -= cost;
+        copy_left_ -= cost;
         return true;
     }
 
@@ -602,7 +635,7 @@ class Decoder {
     DecodedIndex convert(std::uint32_t root) {
         if (items_[root].kind != Kind::mapping)
             return fail("the index is not a mapping");
-        budget_ = copy_budget(in_.size());
+        copy_left_ = copy_budget(in_.size());
         ClientIndex index;
         for (std::uint32_t cell = items_[root].head; cell != NONE;) {
             const auto key = text_of(cells_[cell].item);
@@ -616,7 +649,8 @@ class Decoder {
             const auto guid = text_of(fields[2]);
             if (!id || !name || !guid || !is_sequence(fields[3]))
                 return fail("an index entry has fields of the wrong kind");
-            if (!spend(*key) || !spend(*id) || !spend(*name) || !spend(*guid))
+            if (!charge_copy(*key) || !charge_copy(*id) || !charge_copy(*name) ||
+                !charge_copy(*guid))
                 return {std::nullopt, error_};
             IndexEntry entry{std::string(*id), std::string(*name), std::string(*guid), {}};
             for (std::uint32_t code = items_[fields[3]].head; code != NONE;
@@ -624,7 +658,7 @@ class Decoder {
                 const auto text = text_of(cells_[code].item);
                 if (!text)
                     return fail("a protocol class is not a text");
-                if (!spend(*text))
+                if (!charge_copy(*text))
                     return {std::nullopt, error_};
                 entry.protocols.emplace_back(*text);
             }
@@ -642,18 +676,20 @@ class Decoder {
     std::vector<std::uint32_t> dense_;              // memo number -> item, NONE where unset
     std::map<std::uint32_t, std::uint32_t> sparse_; // memo numbers beyond the table
     std::string error_;
-    std::uint64_t limit_ = 0, used_ = 0;
-    std::size_t budget_ = 0;
+    // Two bounds, each charged on its own: the working memory of the run (arena, stack, memo),
+    // and what the finished index may copy out of the input (convert()).
+    std::uint64_t work_limit_ = 0, work_used_ = 0;
+    std::size_t copy_left_ = 0;
 };
 
 } // namespace
 
 std::string encode_index(const ClientIndex& index) {
-    std::string bytes = Encoder(false).encode(index);
+    std::string bytes = Encoder(TextForm::shared).encode(index);
     // A text fetched again and again (a protocol code listed many times over) costs a copy for
     // every two bytes of the file, which the file's size may not pay for.
     if (copy_cost(index) > copy_budget(bytes.size()))
-        bytes = Encoder(true).encode(index);
+        bytes = Encoder(TextForm::in_full).encode(index);
     return bytes;
 }
 
