@@ -159,6 +159,18 @@ TEST(IndexForm, ABigTextFetchedOverAndOverIsRejectedNotCopied) {
     EXPECT_NE(result.error.find("too often"), std::string::npos) << result.error;
 }
 
+// The decoder sets aside a cell for every push its program makes, fetches included, before it
+// runs: a list that 140,000 fetches of itself are appended to decodes within the working bound,
+// where growing the cells as the appends come would not.
+TEST(IndexForm, ManyFetchesAppendedToAListFitTheCellsSetAside) {
+    std::string bytes = bytes_of({']', 'q', 1});
+    for (int i = 0; i < 140000; ++i)
+        bytes += bytes_of({'h', 1, 'a'});
+    bytes += bytes_of({'}', 'q', 2, 'U', 2}) + "id" + bytes_of({'q', 3, '(', 'h', 3, 'U', 1}) +
+             "N" + bytes_of({'U', 1}) + "G" + bytes_of({']', 't', 'q', 4, 's', '.'});
+    EXPECT_EQ(decoded(bytes), (ClientIndex{{"id", IndexEntry{"id", "N", "G", {}}}}));
+}
+
 // A protocol list of one code fetched n times over, each with a four-byte memo number, as another
 // writer may give it. The suite's writer fetches with one-byte numbers, so its file is smaller,
 // and was refused for "referring to its items too often" from 115 fetches of "SMR" on.
