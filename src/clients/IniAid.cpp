@@ -606,7 +606,7 @@ ConfigWritten WriteConfig(const Mapping& mapping, const std::optional<std::strin
     // A link in the target's place is followed only within the registry's client data folder.
     const auto done = platform::replace_file(platform::resolve_path(target), "$$", text.str(), true,
                                              platform::resolve_path(localedict().DATAPATH));
-    if (!done)
+    if (!done.ok())
         return {Outcome::not_written, "cannot write " + target + ": " + done.reason, 0};
     return {Outcome::done, "", misnamed};
 }

@@ -97,6 +97,7 @@ struct ConfigWritten {
     Outcome outcome = Outcome::done;
     std::string reason;
     int misnamed = 0;
+    bool ok() const { return outcome == Outcome::done; }
 };
 
 // Writes `mapping` afresh (no merge) to `newname`, or, without one, in place of the file named

@@ -148,7 +148,7 @@ Result write_record(const std::string& path, const Mapping& record, const std::s
     }
     const auto done = platform::replace_file(platform::resolve_path(path), "$$", text.str(), true,
                                              platform::resolve_path(datapath));
-    if (done)
+    if (done.ok())
         return {};
     const std::string why = "cannot write client record " + path + ": " + done.reason;
     tell(why);
@@ -162,7 +162,7 @@ Result write_index(const ClientIndex& index, FolderWrites& run) {
     const auto done =
         platform::replace_file(platform::resolve_path(path), "WORK", encode_index(index), false,
                                platform::resolve_path(run.datapath()));
-    if (done)
+    if (done.ok())
         return {};
     const std::string why = "cannot write client index " + path + ": " + done.reason;
     tell(why);

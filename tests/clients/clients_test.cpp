@@ -53,14 +53,13 @@ class ClientFolders : public ::testing::Test {
   protected:
     void add(const ClientFolder& c) {
         const auto written = write_client_folder(data.path(), c);
-        EXPECT_TRUE(written) << "attributes of " << c.folder << ": " << written.reason;
+        EXPECT_TRUE(written.ok()) << "attributes of " << c.folder << ": " << written.reason;
     }
     // Whether folders here can carry the hidden and system bits.
     bool attributes_kept() const {
         const fs::path probe = data.path() / "probe";
         fs::create_directory(probe);
-        const bool kept =
-            static_cast<bool>(platform::set_folder_attributes(probe, platform::ATTRIBUTE_HIDDEN));
+        const bool kept = platform::set_folder_attributes(probe, platform::ATTRIBUTE_HIDDEN).ok();
         fs::remove(probe);
         return kept;
     }
