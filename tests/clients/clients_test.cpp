@@ -1,7 +1,6 @@
 #include "clients/clients.hpp"
 
 #include "capture.hpp"
-#include "clients/edict.hpp"
 #include "clients/guid.hpp"
 #include "platform/folderattr.hpp"
 #include "platform/folderlock.hpp"
@@ -582,11 +581,10 @@ TEST_F(ClientFolders, RegistryWritesFollowLinksOnlyWithinTheDataFolder) {
               std::string::npos)
         << told;
 
-    SetEdict(settings);
     auto amy = ReadClientFile(record_of("amy").string());
     ASSERT_TRUE(amy);
     (*amy)["client.fullname"] = "Someone Else";
-    EXPECT_EQ(WriteConfig(*amy).outcome, Outcome::not_written);
+    EXPECT_EQ(WriteConfig(*amy, settings.DATAPATH).outcome, Outcome::not_written);
     EXPECT_EQ(WriteClientFile(*amy, settings).outcome, Outcome::not_written);
     EXPECT_EQ(read_file(outside / "amy.record"), amy_before);
 }
