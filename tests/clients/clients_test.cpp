@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <filesystem>
 #include <iostream>
 #include <sstream>
@@ -399,6 +400,29 @@ TEST_F(ClientFolders, BackFillInAReadOnlyFolderLeavesTheRecordWhole) {
     EXPECT_EQ(read_file(record_of("alex")), before);
 #endif
 }
+
+#ifndef _WIN32
+// A new record is dated by the local calendar: 26 hours apart, two zones never share a date.
+TEST_F(ClientFolders, CreateNewClientEntryDatesTheRecordInTheLocalZone) {
+    const struct {
+        const char* id;
+        const char* zone;
+        int hours_ahead; // of UTC
+    } cases[] = {{"east", "UTC-14", 14}, {"west", "UTC+12", -12}};
+    for (const auto& c : cases) {
+        testsupport::ScopedEnv zone("TZ", c.zone);
+        tzset();
+        const std::time_t now = std::time(nullptr);
+        const auto created = CreateNewClientEntry(c.id, "Zoned", "02/03/1990", "F", settings);
+        ASSERT_TRUE(created) << c.zone;
+        const std::time_t there = now + c.hours_ahead * 3600;
+        char date[16];
+        std::strftime(date, sizeof date, "%Y%m%d", std::gmtime(&there));
+        EXPECT_EQ(created->at("Info.OriginDate"), date) << c.zone;
+    }
+    tzset();
+}
+#endif
 
 TEST_F(ClientFolders, CreateNewClientEntryWritesAFreshRecordAndNeverReplacesOne) {
     const auto created =
