@@ -68,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         out << input;
     }
     const auto check = [&](const rawfile::WriteResult& result) {
-        if (result.outcome == rawfile::WriteOutcome::ok) {
+        if (result.ok()) {
             if (!reads_back(newpath))
                 std::abort(); // the copy was made but cannot be read
             fs::remove(newpath);

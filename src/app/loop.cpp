@@ -105,7 +105,7 @@ Pass one_pass(LoopDialogs& dialogs, const suite::FolderSettings& settings, std::
         return Pass::go_on;
     const std::string name =
         chosen->record ? clients::HIPAA(*chosen->record, clients::DEFAULT_DISPLAY_MODE) : "";
-    const Result result{clientid, forced, std::move(*report), name};
+    const ClientReport result{clientid, forced, std::move(*report), name};
     const auto act = [&](const std::string& answer) {
         return act_on(answer, clientid, result.report.lines, settings, status);
     };

@@ -31,7 +31,7 @@ struct BatchReport {
 };
 
 // What the result dialog shows: whose report, the threshold it was averaged with, the report.
-struct Result {
+struct ClientReport {
     std::string clientid;
     int forced = 0; // the forced threshold; 0: each session's own
     BatchReport report;
@@ -75,7 +75,8 @@ class LoopDialogs {
     // the cause and press a button again; otherwise the dialog goes and the text is returned.
     // Nothing when the user closed the window. Pictures and progress reports of the result are
     // saved through `save_export`, as often as the user asks, while the report shows.
-    virtual std::optional<std::string> show_result(const Result& result, const ResultAction& act,
+    virtual std::optional<std::string> show_result(const ClientReport& result,
+                                                   const ResultAction& act,
                                                    const ExportSave& save_export) = 0;
 };
 

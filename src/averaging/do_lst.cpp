@@ -55,10 +55,10 @@ std::string threads_refused(std::size_t started, std::size_t wanted, const std::
     return started == 0 ? head + ": one file after another" : head;
 }
 
-// One file's outcome on a worker thread, kept until its turn comes: its report (nothing when its
+// One file's result on a worker thread, kept until its turn comes: its report (nothing when its
 // memory ran out), its diagnostics and what else it threw. The worker writes into it in place,
 // so that a file whose memory ran out needs no more of it to be told.
-struct Outcome {
+struct PendingResult {
     std::optional<FileReport> report;
     std::ostringstream diag;
     std::exception_ptr error;
@@ -69,7 +69,7 @@ struct Outcome {
 // given, so diagnostics and progress come file by file as they would on one thread.
 std::vector<FileReport> average_on_threads(const std::vector<std::string>& paths, int forced,
                                            std::ostream& diag, ProgressSink* sink, int jobs) {
-    std::vector<Outcome> outcomes(paths.size());
+    std::vector<PendingResult> pending(paths.size());
     std::vector<FileReport> reports;
     reports.reserve(paths.size()); // taking the results allocates nothing while workers run
     std::atomic<std::size_t> next{0};
@@ -77,14 +77,14 @@ std::vector<FileReport> average_on_threads(const std::vector<std::string>& paths
     std::condition_variable finished;
     const auto work = [&] {
         for (std::size_t i = next++; i < paths.size(); i = next++) {
-            Outcome& outcome = outcomes[i];
+            PendingResult& result = pending[i];
             try {
-                outcome.report = average_file(paths[i], forced, outcome.diag);
+                result.report = average_file(paths[i], forced, result.diag);
             } catch (...) {
-                outcome.error = std::current_exception();
+                result.error = std::current_exception();
             }
             const std::lock_guard<std::mutex> lock(mutex);
-            outcome.done = true;
+            result.done = true;
             finished.notify_all();
         }
     };
@@ -107,19 +107,19 @@ std::vector<FileReport> average_on_threads(const std::vector<std::string>& paths
         if (sink != nullptr)
             sink->newstatus(paths[i], done, total);
         std::unique_lock<std::mutex> lock(mutex);
-        finished.wait(lock, [&] { return outcomes[i].done; });
-        diag << outcomes[i].diag.view();
-        if (outcomes[i].error) {
+        finished.wait(lock, [&] { return pending[i].done; });
+        diag << pending[i].diag.view();
+        if (pending[i].error) {
             next = paths.size(); // the workers stop after the file they hold
-            std::rethrow_exception(outcomes[i].error);
+            std::rethrow_exception(pending[i].error);
         }
-        reports.push_back(outcomes[i].report ? std::move(*outcomes[i].report) : FileReport());
+        reports.push_back(pending[i].report ? std::move(*pending[i].report) : FileReport());
     }
     // The failure lines of files whose memory ran out are made once the workers have ended and
     // given their memory back.
     workers.clear();
     for (std::size_t i = 0; i < paths.size(); ++i)
-        if (!outcomes[i].report)
+        if (!pending[i].report)
             reports[i] = out_of_memory(paths[i]);
     return reports;
 }

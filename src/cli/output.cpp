@@ -57,7 +57,7 @@ int with_checked_output(int (*command)(int, char**), int argc, char** argv) {
     // of no concern to a command that prints nothing.
     if (checked.wrote()) {
         const platform::Result closed = platform::close_standard_output();
-        if (why.empty() && !closed)
+        if (why.empty() && !closed.ok())
             why = closed.reason;
     }
     if (!why.empty()) {

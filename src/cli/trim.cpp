@@ -81,7 +81,7 @@ int run_trim(const TrimOptions& options) {
             ? rawfile::MakeRawPartial(options.newpath, options.oldpath, options.first, options.last)
             : rawfile::make_raw_partial_seconds(options.newpath, options.oldpath,
                                                 options.seconds[0], options.seconds[1]);
-    if (result.outcome == rawfile::WriteOutcome::ok)
+    if (result.ok())
         return EXIT_OK;
     std::cerr << "tamrel-avg: " << trim_failure(result, options) << "; no " << options.newpath
               << " written\n";

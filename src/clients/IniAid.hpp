@@ -97,15 +97,16 @@ struct ConfigWritten {
     Outcome outcome = Outcome::done;
     std::string reason;
     int misnamed = 0;
+    bool ok() const { return outcome == Outcome::done; }
 };
 
 // Writes `mapping` afresh (no merge) to `newname`, or, without one, in place of the file named
 // by its "__filename": the new content goes to that path followed by "$$" and then replaces the
 // file in one step, so a failure leaves the old file whole. A mapping that the keyed form cannot
 // hold is `not_written`, the file left as it was. A symbolic link in the file's place
-// is followed only when it leads into the registry's client data folder (localedict()); one
-// that leads out of it is not written through.
-ConfigWritten WriteConfig(const Mapping& mapping,
+// is followed only when it leads into the folder `links_within` (the client data folder, for a
+// client's files); one that leads out of it is not written through.
+ConfigWritten WriteConfig(const Mapping& mapping, const std::string& links_within,
                           const std::optional<std::string>& newname = std::nullopt,
                           SortMode sort = SortMode::bytes);
 

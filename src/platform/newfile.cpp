@@ -91,9 +91,9 @@ Result write_new_file(const std::filesystem::path& path, std::string_view bytes)
     if (fd < 0)
         return failed_with(errno);
     Result result = write_durably(fd, bytes);
-    if (::close(fd) != 0 && result)
+    if (::close(fd) != 0 && result.ok())
         result = failed_with(errno);
-    if (!result) {
+    if (!result.ok()) {
         std::error_code ignored;
         std::filesystem::remove(path, ignored);
     }
@@ -198,7 +198,7 @@ bool PendingFile::finish() {
     if (closed != 0)
         return fail(errno_text(errno));
     const Result named = name_exclusively(temp_, target_);
-    if (!named)
+    if (!named.ok())
         return fail(named.reason);
     forget_temp();
     done_ = true;

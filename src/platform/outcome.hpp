@@ -16,7 +16,7 @@ enum class Outcome {
 struct Result {
     Outcome outcome = Outcome::done;
     std::string reason; // empty when done
-    explicit operator bool() const { return outcome == Outcome::done; }
+    bool ok() const { return outcome == Outcome::done; }
 };
 
 // A result that is not done, with its reason.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <fstream>
+#include <iterator>
 #include <system_error>
 
 #ifdef _WIN32
@@ -35,6 +36,32 @@ std::string why_unreadable(const std::filesystem::path& path, bool folder) {
     if (!probe && errno != 0)
         return std::generic_category().message(errno);
     return "it cannot be read";
+}
+
+std::optional<std::string> read_whole_file(const std::filesystem::path& path, std::size_t limit,
+                                           std::string* why) {
+    const auto unreadable = [&]() -> std::optional<std::string> {
+        if (why)
+            *why = why_unreadable(path);
+        return std::nullopt;
+    };
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec))
+        return unreadable();
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return unreadable();
+    std::string bytes;
+    if (limit == std::string::npos) {
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    } else {
+        bytes.resize(limit);
+        in.read(bytes.data(), static_cast<std::streamsize>(limit));
+        bytes.resize(static_cast<std::size_t>(in.gcount()));
+    }
+    if (in.bad())
+        return unreadable(); // opened but not readable
+    return bytes;
 }
 
 #ifdef _WIN32

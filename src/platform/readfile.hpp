@@ -18,6 +18,13 @@ namespace platform {
 // system's words, for a failure message.
 std::string why_unreadable(const std::filesystem::path& path, bool folder = false);
 
+// The bytes of the regular file `path`, its first `limit` of them at most, or nothing when it
+// cannot be read, with why_unreadable() in `why` when given. A folder, which opens on some
+// systems, holds no bytes to read.
+std::optional<std::string> read_whole_file(const std::filesystem::path& path,
+                                           std::size_t limit = std::string::npos,
+                                           std::string* why = nullptr);
+
 class ReadOnlyFile {
   public:
     // Nothing when `path` cannot be opened for reading or is no regular file (a FIFO, device,

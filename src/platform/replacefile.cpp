@@ -143,11 +143,11 @@ bool write_flushed(const fs::path& temp, std::string_view content, const Existin
     }
     const Result written = write_durably(fd, content);
     reason = written.reason;
-    if (::close(fd) != 0 && written) {
+    if (::close(fd) != 0 && written.ok()) {
         reason = errno_text(errno);
         return false;
     }
-    return static_cast<bool>(written);
+    return written.ok();
 }
 
 Result replace_at(const fs::path& where, const fs::path& temp, std::string_view content, bool) {

@@ -1,9 +1,10 @@
-// Blanks in texts read from the suite's files or typed by the user, and the line end of the text
-// files the program writes.
+// Blanks in texts read from the suite's files or typed by the user, the lines of a text, and the
+// line end of the text files the program writes.
 #pragma once
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -43,6 +44,22 @@ inline std::string latin1_to_utf8(std::string_view text) {
         }
     }
     return out;
+}
+
+// Lines without their line feed; a CR before it goes too, so files from Windows read the same.
+inline std::vector<std::string_view> split_lines(std::string_view text) {
+    std::vector<std::string_view> lines;
+    while (!text.empty()) {
+        const std::size_t end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        lines.push_back(line);
+        if (end == std::string_view::npos)
+            break;
+        text.remove_prefix(end + 1);
+    }
+    return lines;
 }
 
 } // namespace platform

@@ -42,6 +42,7 @@ constexpr int code(WriteOutcome outcome) { return static_cast<int>(outcome); }
 struct WriteResult {
     WriteOutcome outcome = WriteOutcome::ok;
     std::string reason;
+    bool ok() const { return outcome == WriteOutcome::ok; }
 };
 
 // Replaces the client code and name of the header at `path` (NUL-filled or cut to 32 and 64
@@ -88,6 +89,7 @@ enum class PseudoOutcome {
 struct PseudoResult {
     PseudoOutcome outcome = PseudoOutcome::written;
     std::string reason; // why not written
+    bool ok() const { return outcome == PseudoOutcome::written; }
 };
 
 // Writes a whole recording: format 110 for more than 2 channels, else 106; an odd channel count

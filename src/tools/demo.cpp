@@ -216,7 +216,8 @@ bool write_suite(const fs::path& root, unsigned seed) {
         {"C1003", "Cleo Example", {"TBR"}, 2, true},
     };
     for (const DemoClient& c : clients) {
-        if (!synth::write_client_folder(data, synth::client(c.id, c.fullname, "", c.protocols)))
+        const auto folder = synth::client(c.id, c.fullname, "", c.protocols);
+        if (!synth::write_client_folder(data, folder).ok())
             return false;
         int index = 0;
         for (const std::string& protocol : c.protocols)

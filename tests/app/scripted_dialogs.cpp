@@ -59,7 +59,7 @@ std::unique_ptr<app::Busy> ScriptedDialogs::open_busy() {
     return std::make_unique<ScriptedBusy>(asked);
 }
 
-std::optional<std::string> ScriptedDialogs::show_result(const app::Result& result,
+std::optional<std::string> ScriptedDialogs::show_result(const app::ClientReport& result,
                                                         const app::ResultAction& act,
                                                         const app::ExportSave& save_export) {
     asked.push_back("result");

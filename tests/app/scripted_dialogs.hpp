@@ -34,8 +34,8 @@ class ScriptedDialogs : public app::LoopDialogs {
     // "told TITLE: TEXT", "tree", "threshold", "busy", "status PATH DONE/TOTAL", "result",
     // "picture PATH" or "picture PATH failed: REASON", "failed MESSAGE".
     std::vector<std::string> asked;
-    std::vector<app::ReportLines> reports; // the reports shown
-    std::vector<app::Result> results;      // the same reports, whole
+    std::vector<app::ReportLines> reports;  // the reports shown
+    std::vector<app::ClientReport> results; // the same reports, whole
 
     std::optional<app::ChosenClient> choose_client(const suite::FolderSettings& settings,
                                                    const std::string& status) override;
@@ -43,7 +43,8 @@ class ScriptedDialogs : public app::LoopDialogs {
     bool tick_sessions(picker::Listing& listing, const suite::FolderSettings& settings) override;
     std::optional<std::string> ask_threshold() override;
     std::unique_ptr<app::Busy> open_busy() override;
-    std::optional<std::string> show_result(const app::Result& result, const app::ResultAction& act,
+    std::optional<std::string> show_result(const app::ClientReport& result,
+                                           const app::ResultAction& act,
                                            const app::ExportSave& save_export) override;
 
   private:

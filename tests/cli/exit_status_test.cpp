@@ -248,7 +248,7 @@ TEST_F(ExitStatus, ClientsTellsOfWritesThatFailed) {
 TEST_F(ExitStatus, ARecordStoppedByTheFileSizeLimitLeavesNoTemporaryFile) {
     synth::ClientFolder big = synth::client("big", "Big Record");
     big.extra = "[info]\nremark=" + std::string(64 << 10, 'x') + "\n";
-    ASSERT_TRUE(synth::write_client_folder(scratch.path(), big));
+    ASSERT_TRUE(synth::write_client_folder(scratch.path(), big).ok());
     const auto before = testsupport::read_file(scratch / "big/CLIENT");
     const auto run = run_program(TAMREL_AVG, {"clients", scratch.path().string()}, 0, [] {
         const rlimit limit{16 << 10, 16 << 10};

@@ -67,7 +67,7 @@ class ClientList : public ::testing::Test {
         for (const auto& c : {client("carol", "Carol Cee", GUID_A, {"AT"}),
                               client("Bob", "Bob  Bee", GUID_A, {"EXP", "SMR"}),
                               client("alex", "Alex Sample", GUID_A, {})})
-            ASSERT_TRUE(synth::write_client_folder(data.path(), c));
+            ASSERT_TRUE(synth::write_client_folder(data.path(), c).ok());
     }
     TempFolder data;
     suite::FolderSettings settings;

@@ -1,7 +1,6 @@
 #include "clients/clients.hpp"
 
 #include "capture.hpp"
-#include "clients/edict.hpp"
 #include "clients/guid.hpp"
 #include "platform/folderattr.hpp"
 #include "platform/folderlock.hpp"
@@ -12,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <filesystem>
 #include <iostream>
 #include <sstream>
@@ -53,14 +53,13 @@ class ClientFolders : public ::testing::Test {
   protected:
     void add(const ClientFolder& c) {
         const auto written = write_client_folder(data.path(), c);
-        EXPECT_TRUE(written) << "attributes of " << c.folder << ": " << written.reason;
+        EXPECT_TRUE(written.ok()) << "attributes of " << c.folder << ": " << written.reason;
     }
     // Whether folders here can carry the hidden and system bits.
     bool attributes_kept() const {
         const fs::path probe = data.path() / "probe";
         fs::create_directory(probe);
-        const bool kept =
-            static_cast<bool>(platform::set_folder_attributes(probe, platform::ATTRIBUTE_HIDDEN));
+        const bool kept = platform::set_folder_attributes(probe, platform::ATTRIBUTE_HIDDEN).ok();
         fs::remove(probe);
         return kept;
     }
@@ -402,6 +401,29 @@ TEST_F(ClientFolders, BackFillInAReadOnlyFolderLeavesTheRecordWhole) {
 #endif
 }
 
+#ifndef _WIN32
+// A new record is dated by the local calendar: 26 hours apart, two zones never share a date.
+TEST_F(ClientFolders, CreateNewClientEntryDatesTheRecordInTheLocalZone) {
+    const struct {
+        const char* id;
+        const char* zone;
+        int hours_ahead; // of UTC
+    } cases[] = {{"east", "UTC-14", 14}, {"west", "UTC+12", -12}};
+    for (const auto& c : cases) {
+        testsupport::ScopedEnv zone("TZ", c.zone);
+        tzset();
+        const std::time_t now = std::time(nullptr);
+        const auto created = CreateNewClientEntry(c.id, "Zoned", "02/03/1990", "F", settings);
+        ASSERT_TRUE(created) << c.zone;
+        const std::time_t there = now + c.hours_ahead * 3600;
+        char date[16];
+        std::strftime(date, sizeof date, "%Y%m%d", std::gmtime(&there));
+        EXPECT_EQ(created->at("Info.OriginDate"), date) << c.zone;
+    }
+    tzset();
+}
+#endif
+
 TEST_F(ClientFolders, CreateNewClientEntryWritesAFreshRecordAndNeverReplacesOne) {
     const auto created =
         CreateNewClientEntry("newbie", "New Client", "02/03/1990", "F", settings, "first visit");
@@ -583,11 +605,10 @@ TEST_F(ClientFolders, RegistryWritesFollowLinksOnlyWithinTheDataFolder) {
               std::string::npos)
         << told;
 
-    SetEdict(settings);
     auto amy = ReadClientFile(record_of("amy").string());
     ASSERT_TRUE(amy);
     (*amy)["client.fullname"] = "Someone Else";
-    EXPECT_EQ(WriteConfig(*amy).outcome, Outcome::not_written);
+    EXPECT_EQ(WriteConfig(*amy, settings.DATAPATH).outcome, Outcome::not_written);
     EXPECT_EQ(WriteClientFile(*amy, settings).outcome, Outcome::not_written);
     EXPECT_EQ(read_file(outside / "amy.record"), amy_before);
 }

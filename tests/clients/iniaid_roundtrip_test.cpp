@@ -148,7 +148,7 @@ TEST(KeyedRoundTrip, ValuesNoLinesCanHoldAreRefusedAndNothingIsWritten) {
     const std::string path = folder / "notes.ini";
     const std::string before = "# kept\n[Notes]\ne=\"\"\nv=a\n %(e)s\n b\n";
     write_file(path, before);
-    const auto refused = WriteConfig(LoadConfig(path));
+    const auto refused = WriteConfig(LoadConfig(path), folder.path().string());
     EXPECT_EQ(refused.outcome, Outcome::not_written);
     EXPECT_EQ(refused.reason, "cannot write " + path +
                                   ": option 'v' of section 'notes' would not read back as it is");

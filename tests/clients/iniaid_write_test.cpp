@@ -123,19 +123,19 @@ TEST(WriteConfig, ReplacesTheSourceFileAfreshInOneStep) {
     Mapping mapping = LoadConfig(source);
     mapping["s.a"] = "2";
     mapping["bad"] = "x";
-    const ConfigWritten in_place = WriteConfig(mapping);
+    const ConfigWritten in_place = WriteConfig(mapping, folder.path().string());
     EXPECT_EQ(in_place.outcome, Outcome::done);
     EXPECT_EQ(in_place.misnamed, 1);
     EXPECT_EQ(read_file(source), text_file("\n[s]\na=2\n"));
     EXPECT_FALSE(std::filesystem::exists(source + "$$"));
 
-    EXPECT_EQ(WriteConfig(mapping, folder / "other.ini").misnamed, 1);
+    EXPECT_EQ(WriteConfig(mapping, folder.path().string(), folder / "other.ini").misnamed, 1);
     EXPECT_EQ(read_file(folder.path() / "other.ini"), text_file("\n[s]\na=2\n"));
 }
 
 TEST(WriteConfig, FailuresLeaveTheOldFileWhole) {
     TempFolder folder;
-    const ConfigWritten nowhere = WriteConfig({{"s.a", "1"}});
+    const ConfigWritten nowhere = WriteConfig({{"s.a", "1"}}, folder.path().string());
     EXPECT_EQ(nowhere.outcome, Outcome::no_target);
     EXPECT_EQ(nowhere.reason, "no file to write the configuration to");
 
@@ -144,10 +144,33 @@ TEST(WriteConfig, FailuresLeaveTheOldFileWhole) {
     Mapping mapping = LoadConfig(source);
     mapping["s.a"] = "2";
     std::filesystem::create_directory(source + "$$"); // the temporary file cannot be made
-    const ConfigWritten refused = WriteConfig(mapping);
+    const ConfigWritten refused = WriteConfig(mapping, folder.path().string());
     EXPECT_EQ(refused.outcome, Outcome::not_written);
     EXPECT_EQ(refused.reason.rfind("cannot write " + source + ": ", 0), 0u) << refused.reason;
     EXPECT_EQ(refused.misnamed, 0);
     EXPECT_EQ(read_file(source), "[s]\na=1\n");
     EXPECT_TRUE(std::filesystem::is_directory(source + "$$"));
 }
+
+#ifndef _WIN32
+// The folder a link may lead into is the caller's: the same link is written through for one
+// folder and refused for another, the file it leads to left as it was.
+TEST(WriteConfig, FollowsALinkOnlyIntoTheFolderItIsGiven) {
+    TempFolder folder;
+    TempFolder elsewhere;
+    std::filesystem::create_directory(folder.path() / "moved");
+    const std::string real = folder / "moved/settings.ini";
+    write_file(real, "[s]\na=1\n");
+    const std::string link = folder / "settings.ini";
+    std::filesystem::create_symlink("moved/settings.ini", link);
+    const Mapping mapping = {{"s.a", "2"}};
+
+    const ConfigWritten refused = WriteConfig(mapping, elsewhere.path().string(), link);
+    EXPECT_EQ(refused.outcome, Outcome::not_written);
+    EXPECT_EQ(read_file(real), "[s]\na=1\n");
+
+    EXPECT_TRUE(WriteConfig(mapping, folder.path().string(), link).ok());
+    EXPECT_EQ(read_file(real), text_file("\n[s]\na=2\n"));
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+}
+#endif

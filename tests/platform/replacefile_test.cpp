@@ -25,9 +25,9 @@ using testsupport::write_file;
 TEST(ReplaceFile, WritesANewFileAndReplacesAnOldOne) {
     TempFolder folder;
     const fs::path target = folder.path() / "CLIENT";
-    ASSERT_TRUE(replace_file(target, "$$", "one\n", false, folder.path()));
+    ASSERT_TRUE(replace_file(target, "$$", "one\n", false, folder.path()).ok());
     EXPECT_EQ(read_file(target), "one\n");
-    ASSERT_TRUE(replace_file(target, "$$", "two\n", false, folder.path()));
+    ASSERT_TRUE(replace_file(target, "$$", "two\n", false, folder.path()).ok());
     EXPECT_EQ(read_file(target), "two\n");
     EXPECT_FALSE(fs::exists(folder.path() / "CLIENT$$"));
 }
@@ -38,7 +38,7 @@ TEST(ReplaceFile, ATakenTemporaryNameLeavesTheTargetAndTheTakerAlone) {
     write_file(target, "old");
     fs::create_directory(folder.path() / "CLIENT$$");
     const auto done = replace_file(target, "$$", "new", false, folder.path());
-    EXPECT_FALSE(done);
+    EXPECT_FALSE(done.ok());
     EXPECT_NE(done.reason.find("CLIENT$$"), std::string::npos) << done.reason;
     EXPECT_EQ(read_file(target), "old");
     EXPECT_TRUE(fs::is_directory(folder.path() / "CLIENT$$"));
@@ -58,10 +58,10 @@ class Replacing : public ::testing::Test {
     // Replaces the target while the test holds it open: what this system does then.
     void replace_while_held_open() {
 #ifdef _WIN32
-        EXPECT_FALSE(replace_file(target, "$$", "new\n", false, folder.path()));
+        EXPECT_FALSE(replace_file(target, "$$", "new\n", false, folder.path()).ok());
         EXPECT_EQ(read_file(target), "old\n");
 #else
-        EXPECT_TRUE(replace_file(target, "$$", "new\n", false, folder.path()));
+        EXPECT_TRUE(replace_file(target, "$$", "new\n", false, folder.path()).ok());
         EXPECT_EQ(read_file(target), "new\n");
 #endif
         EXPECT_FALSE(fs::exists(temp));
@@ -73,7 +73,7 @@ class Replacing : public ::testing::Test {
 };
 
 TEST_F(Replacing, TextEndsItsLinesAsTheSystemDoes) {
-    EXPECT_TRUE(replace_file(target, "$$", "\n[client]\nclientid=a\n", true, folder.path()));
+    EXPECT_TRUE(replace_file(target, "$$", "\n[client]\nclientid=a\n", true, folder.path()).ok());
 #ifdef _WIN32
     EXPECT_EQ(read_file(target), "\r\n[client]\r\nclientid=a\r\n");
 #else
@@ -119,7 +119,7 @@ TEST(ReplaceFile, KeepsThePermissionBits) {
     for (const unsigned mode : {0600u, 0640u, 0664u, 0750u}) {
         write_file(target, "old");
         ASSERT_EQ(::chmod(target.c_str(), mode), 0);
-        ASSERT_TRUE(replace_file(target, "$$", "new", true, folder.path()));
+        ASSERT_TRUE(replace_file(target, "$$", "new", true, folder.path()).ok());
         EXPECT_EQ(mode_of(target), mode) << std::oct << mode;
         EXPECT_EQ(read_file(target), "new");
     }
@@ -132,7 +132,7 @@ TEST(ReplaceFile, KeepsTheOwnerWhereTheProcessMayGiveIt) {
     const fs::path target = folder.path() / "CLIENT";
     write_file(target, "old");
     ASSERT_EQ(::chown(target.c_str(), 65534, 65534), 0);
-    ASSERT_TRUE(replace_file(target, "$$", "new", true, folder.path()));
+    ASSERT_TRUE(replace_file(target, "$$", "new", true, folder.path()).ok());
     struct stat info {};
     ::stat(target.c_str(), &info);
     EXPECT_EQ(info.st_uid, 65534u);
@@ -147,7 +147,7 @@ TEST(ReplaceFile, LeavesAReadOnlyFileAsItIsAndSaysWhy) {
     write_file(target, "old");
     ASSERT_EQ(::chmod(target.c_str(), 0444), 0);
     const auto done = replace_file(target, "$$", "new", true, folder.path());
-    EXPECT_FALSE(done);
+    EXPECT_FALSE(done.ok());
     EXPECT_EQ(done.reason, "Permission denied");
     EXPECT_EQ(read_file(target), "old");
     EXPECT_EQ(mode_of(target), 0444u);
@@ -161,7 +161,7 @@ TEST(ReplaceFile, ALinkIsFollowedAndStaysALink) {
     const fs::path link = folder.path() / "CLIENT";
     write_file(real, "old");
     fs::create_symlink(real, link);
-    ASSERT_TRUE(replace_file(link, "$$", "new", true, folder.path()));
+    ASSERT_TRUE(replace_file(link, "$$", "new", true, folder.path()).ok());
     EXPECT_TRUE(fs::is_symlink(link));
     EXPECT_EQ(read_file(real), "new");
     EXPECT_FALSE(fs::exists(folder.path() / "CLIENT$$"));
@@ -178,7 +178,7 @@ TEST(ReplaceFile, ALinkIsFollowedAndStaysALink) {
     EXPECT_TRUE(fs::is_directory(real));
     fs::remove(real);
     const auto dangling = replace_file(link, "$$", "newer", true, folder.path());
-    EXPECT_FALSE(dangling);
+    EXPECT_FALSE(dangling.ok());
     EXPECT_FALSE(dangling.reason.empty());
     EXPECT_FALSE(fs::exists(real)) << "nothing is made where a dangling link leads";
 }
@@ -195,7 +195,7 @@ TEST(ReplaceFile, ALinkIsFollowedOnlyWithinTheFolder) {
         fs::remove(link);
         fs::create_symlink(target, link);
         const auto done = replace_file(link, "WORK", "index", false, data.path());
-        EXPECT_FALSE(done) << target;
+        EXPECT_FALSE(done.ok()) << target;
         EXPECT_EQ(done.reason, "it is a symbolic link to " +
                                    fs::canonical(outside / "precious").string() + ", outside " +
                                    data.path().string() + "; nothing was written through it");
@@ -210,7 +210,7 @@ TEST(ReplaceFile, ALinkIsFollowedOnlyWithinTheFolder) {
     fs::create_symlink("real", data.path() / "moved");
     fs::create_directory_symlink(data.path(), outside.path() / "datalink");
     const fs::path through = outside.path() / "datalink";
-    ASSERT_TRUE(replace_file(through / "moved", "$$", "new", false, through));
+    ASSERT_TRUE(replace_file(through / "moved", "$$", "new", false, through).ok());
     EXPECT_EQ(read_file(data.path() / "real"), "new");
     EXPECT_TRUE(fs::is_symlink(data.path() / "moved"));
 }

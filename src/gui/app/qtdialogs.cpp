@@ -55,7 +55,7 @@ std::optional<std::string> QtDialogs::ask_threshold() { return ask_forced_thresh
 
 std::unique_ptr<app::Busy> QtDialogs::open_busy() { return std::make_unique<BusyBar>(&root_); }
 
-std::optional<std::string> QtDialogs::show_result(const app::Result& result,
+std::optional<std::string> QtDialogs::show_result(const app::ClientReport& result,
                                                   const app::ResultAction& act,
                                                   const app::ExportSave& save_export) {
     return ResultDialog(&root_, result, suite::FIXFONT, act, save_export);

@@ -40,7 +40,8 @@ class QtDialogs : public app::LoopDialogs {
     bool tick_sessions(picker::Listing& listing, const suite::FolderSettings& settings) override;
     std::optional<std::string> ask_threshold() override;
     std::unique_ptr<app::Busy> open_busy() override;
-    std::optional<std::string> show_result(const app::Result& result, const app::ResultAction& act,
+    std::optional<std::string> show_result(const app::ClientReport& result,
+                                           const app::ResultAction& act,
                                            const app::ExportSave& save_export) override;
 
   private:

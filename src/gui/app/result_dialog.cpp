@@ -42,7 +42,7 @@ QSize available_size(const QWidget* widget) {
 
 } // namespace
 
-std::optional<std::string> ResultDialog(QWidget* root, const app::Result& result,
+std::optional<std::string> ResultDialog(QWidget* root, const app::ClientReport& result,
                                         const suite::FontSpec& font, const app::ResultAction& act,
                                         const app::ExportSave& save_export) {
     const app::ReportLines& lines = result.report.lines;

@@ -19,7 +19,7 @@ namespace gui {
 // Returns the text of the button whose action succeeded, or nothing when the window was closed.
 // "Trend chart" neither answers nor closes the dialog: it opens the trend window of the report's
 // figures (again, when it was closed), whose pictures and progress reports go to `save_export`.
-std::optional<std::string> ResultDialog(QWidget* root, const app::Result& result,
+std::optional<std::string> ResultDialog(QWidget* root, const app::ClientReport& result,
                                         const suite::FontSpec& font, const app::ResultAction& act,
                                         const app::ExportSave& save_export);
 

@@ -40,7 +40,7 @@ const QString PRINT = "Print (to print folder)";
 class ResultDialogTest : public ::testing::Test {
   protected:
     std::optional<std::string> show(const app::ReportLines& lines) {
-        const app::Result result{"alex", 0, {lines, {}}, ""};
+        const app::ClientReport result{"alex", 0, {lines, {}}, ""};
         const auto act = [this](const std::string& answer) {
             acted.push_back(answer);
             return failure;
@@ -147,8 +147,10 @@ class QtLoopTest : public ::testing::Test {
         settings.EXPORTPATH = settings.PRINTPATH = data.path().string();
         settings.FIXFONT = suite::FIXFONT;
         for (const std::string id : {"alex", "carol"})
-            ASSERT_TRUE(synth::write_client_folder(
-                data.path(), synth::client(id, id + " Sample", "18DJQFAEBVM7P34V1QFJLESCBL")));
+            ASSERT_TRUE(
+                synth::write_client_folder(
+                    data.path(), synth::client(id, id + " Sample", "18DJQFAEBVM7P34V1QFJLESCBL"))
+                    .ok());
     }
     TempFolder data;
     suite::FolderSettings settings;

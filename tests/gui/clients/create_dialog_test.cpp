@@ -66,7 +66,7 @@ class CreateClientTest : public ::testing::Test {
         add(client("Bob", "Bob Bee", GUID_A));
     }
     void add(const synth::ClientFolder& c) {
-        ASSERT_TRUE(synth::write_client_folder(data.path(), c));
+        ASSERT_TRUE(synth::write_client_folder(data.path(), c).ok());
     }
     fs::path index_file() const { return data.path() / "Clients.index"; }
     ClientIndex index_on_disk() const {

@@ -51,7 +51,7 @@ class SelectClientTest : public ::testing::Test {
                               client("Bob", "Bob Bee", GUID_A, {"EXP", "SMR"}),
                               client("alex", "Alex Sample", GUID_A, {"SMR"}),
                               client(LONG_ID, "Long Id", GUID_A, {"SMR"})})
-            ASSERT_TRUE(synth::write_client_folder(data.path(), c));
+            ASSERT_TRUE(synth::write_client_folder(data.path(), c).ok());
     }
     std::optional<ClientRecord> select(int protoflag = 0,
                                        const std::optional<ClientRecord>& prev = std::nullopt,
@@ -222,7 +222,7 @@ TEST_F(SelectClientTest, MovingOrResizingSnapsBack) {
 TEST_F(SelectClientTest, ChoosingAClientWithoutGuidBackFillsIt) {
     // The index lists dora with a GUID her record no longer holds, so it is trusted, and only
     // her choice finds that her record lacks one. (An index that lists "Unknown" is rebuilt.)
-    ASSERT_TRUE(synth::write_client_folder(data.path(), client("dora", "Dora Dee")));
+    ASSERT_TRUE(synth::write_client_folder(data.path(), client("dora", "Dora Dee")).ok());
     ClientIndex index;
     index["dora"] = IndexEntry{"dora", "Dora Dee", GUID_A, {}};
     testsupport::write_file(data.path() / "Clients.index", encode_index(index));

@@ -220,7 +220,7 @@ TEST_F(DebugWinTest, ARegistryMessageIsOneEntryOfTheErrorLog) {
     GTEST_SKIP() << "a link is not made this simply on Windows";
 #else
     TempFolder data;
-    ASSERT_TRUE(synth::write_client_folder(data.path(), synth::client("alex", "Alex")));
+    ASSERT_TRUE(synth::write_client_folder(data.path(), synth::client("alex", "Alex")).ok());
     const std::filesystem::path lock = data.path() / "Clients.lock";
     std::filesystem::create_symlink(lock, lock);
     suite::FolderSettings settings;
