@@ -1,6 +1,7 @@
 #include "rawfile/streams.hpp"
 
 #include "platform/bytes.hpp"
+#include "platform/trace.hpp"
 #include "rawfile/chain.hpp"
 #include "rawfile/headerfield.hpp"
 #include "rawfile/layout.hpp"
@@ -12,10 +13,7 @@ namespace rawfile {
 
 namespace {
 
-void say(int prt, const std::string& line) {
-    if (prt != 0)
-        std::cout << line << '\n';
-}
+using platform::say;
 
 std::string num(std::uint64_t value) { return std::to_string(value); }
 
