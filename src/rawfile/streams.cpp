@@ -1,6 +1,7 @@
 #include "rawfile/streams.hpp"
 
 #include "platform/bytes.hpp"
+#include "platform/hundredths.hpp"
 #include "platform/trace.hpp"
 #include "rawfile/chain.hpp"
 #include "rawfile/headerfield.hpp"
@@ -127,7 +128,7 @@ std::vector<double> rawreadamplvalues(std::istream& in, int stream, bool counton
     std::vector<double> values(count);
     const std::string_view buf = block->bytes;
     for (std::size_t i = 0; i < count; ++i)
-        values[i] = bytes::i16le_at(buf, 2 * i) * 0.01;
+        values[i] = platform::stream_microvolts(bytes::i16le_at(buf, 2 * i));
     say(prt, num(values.size()));
     return values;
 }
