@@ -9,13 +9,7 @@
 # minutes (/usr/bin/time -v), which must stay flat whatever the length.
 # Usage: bench/edf_vs_cp.sh [BUILD_DIR] (default build/release).
 set -euo pipefail
-build=${1:-build/release}
-rounds=${ROUNDS:-15}
-avg=$build/src/tamrel-avg
-dir=$(mktemp -d)
-trap 'rm -rf "$dir"' EXIT
-
-. "$(dirname "$0")/paired.sh"
+. "$(dirname "$0")/paired.sh" "$@"
 
 raw90=$("$build/bench/write_recording" "$dir" 90)
 out=$dir/out

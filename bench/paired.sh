@@ -1,6 +1,14 @@
-# Timing of whole processes, for the bench scripts to source: `paired` runs a command and its
-# floor in alternation, `rounds` rounds (set by the sourcing script), and prints the median time
-# of each and the median of the per-round ratios.
+# Timing of whole processes, for the bench scripts to source with their arguments: `paired` runs
+# a command and its floor in alternation, `rounds` rounds, and prints the median time of each and
+# the median of the per-round ratios.
+
+# What the sourcing scripts share: the build folder (their first argument, default build/release),
+# the rounds (ROUNDS, default 15), its tamrel-avg, and a scratch folder removed on exit.
+build=${1:-build/release}
+rounds=${ROUNDS:-15}
+avg=$build/src/tamrel-avg
+dir=$(mktemp -d)
+trap 'rm -rf "$dir"' EXIT
 
 # Seconds one run of the command takes, its output thrown away.
 seconds() {

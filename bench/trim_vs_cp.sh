@@ -10,13 +10,7 @@
 # The recordings hold four EEG channels in one-second blocks and four amplitude streams
 # (bench/write_recording.cpp). Usage: bench/trim_vs_cp.sh [BUILD_DIR] (default build/release).
 set -euo pipefail
-build=${1:-build/release}
-rounds=${ROUNDS:-15}
-avg=$build/src/tamrel-avg
-dir=$(mktemp -d)
-trap 'rm -rf "$dir"' EXIT
-
-. "$(dirname "$0")/paired.sh"
+. "$(dirname "$0")/paired.sh" "$@"
 
 raw90=$("$build/bench/write_recording" "$dir" 90)
 raw180=$("$build/bench/write_recording" "$dir" 180)

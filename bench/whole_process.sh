@@ -17,13 +17,7 @@
 #   sessions/s  `report` of 1,000 ten-minute sessions at -j 1 and at -j 2, paired
 # Usage: bench/whole_process.sh [BUILD_DIR] (default build/release).
 set -euo pipefail
-build=${1:-build/release}
-rounds=${ROUNDS:-15}
-avg=$build/src/tamrel-avg
-dir=$(mktemp -d)
-trap 'rm -rf "$dir"' EXIT
-
-. "$(dirname "$0")/paired.sh"
+. "$(dirname "$0")/paired.sh" "$@"
 
 # in_process LABEL BENCH_PROGRAM FILTER FLOOR_NAME NAME: ratio of the medians of two benchmarks.
 in_process() {

@@ -1,6 +1,7 @@
 #include "app/loop.hpp"
 
 #include "app/threshold.hpp"
+#include "clients/IniAid.hpp"
 #include "clients/clientlist.hpp"
 #include "platform/names.hpp"
 
@@ -13,11 +14,6 @@ namespace app {
 namespace {
 
 enum class Pass { go_on, end };
-
-std::string clientid_of(const clients::ClientRecord& client) {
-    const auto id = client.find("client.clientid");
-    return id == client.end() ? std::string() : id->second;
-}
 
 // Why the folder cannot be listed: the system's reason, or nothing when it can. Opening a name as
 // a folder never blocks, whatever the name stands for.
@@ -81,7 +77,9 @@ Pass one_pass(LoopDialogs& dialogs, const suite::FolderSettings& settings, std::
     status.clear();
     if (!chosen)
         return Pass::end;
-    const std::string clientid = chosen->record ? clientid_of(*chosen->record) : chosen->clientid;
+    const std::string clientid =
+        chosen->record ? clients::value_of(*chosen->record, "client.clientid").value_or("")
+                       : chosen->clientid;
     // A client id that is no single folder name never builds a path.
     if (!clients::is_safe_clientid(clientid)) {
         std::cerr << "client '" << clientid << "' skipped: its id cannot name a folder\n";

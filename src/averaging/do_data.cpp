@@ -13,7 +13,15 @@ namespace averaging {
 
 namespace {
 
-std::string format(const char* pattern, ...) __attribute__((format(printf, 1, 2)));
+// GCC and clang check each call's arguments against its printf pattern; MSVC has no such
+// attribute, and the patterns are checked in the builds that have it.
+#ifdef __GNUC__
+#define CHECKED_AS_PRINTF __attribute__((format(printf, 1, 2)))
+#else
+#define CHECKED_AS_PRINTF
+#endif
+
+std::string format(const char* pattern, ...) CHECKED_AS_PRINTF;
 
 std::string format(const char* pattern, ...) {
     std::va_list args;

@@ -3,6 +3,7 @@
 #include "platform/names.hpp"
 #include "platform/readfile.hpp"
 #include "rawfile/chain.hpp"
+#include "rawfile/layout.hpp"
 #include "summary/sumfile.hpp"
 
 #include <filesystem>
@@ -69,6 +70,9 @@ std::vector<FrameRun> left_out_runs(Stream& raw, FrameRun frames, FrameThreshold
     return runs;
 }
 
+// The first frame of a second, counted wide enough for any second a summary can hold.
+long long first_frame_of(int second) { return static_cast<long long>(FRAMES_PER_SECOND) * second; }
+
 } // namespace
 
 CheckedSession check_session(const std::string& path) {
@@ -78,7 +82,7 @@ CheckedSession check_session(const std::string& path) {
         return failed(DataStatus::cannot_open, "****cannot open");
 
     const auto subset = rawfile::field_number(raw->field("SUBSET"));
-    if (!subset || (*subset & 2) == 0)
+    if (!subset || (*subset & rawfile::SUBSET_EXTRA_DATA) == 0)
         return failed(DataStatus::no_extra, "****no extra data");
     if (rawfile::field_text(raw->field("FORMATSTRING")) != "CCIRIMM")
         return failed(DataStatus::not_qelt, "****not QELT format");
@@ -123,10 +127,10 @@ bool drop_cut_streams(Streams& s) {
 }
 
 PeriodRange period_range(const summary::Per& per, std::size_t available) {
-    long long last = 256LL * per.end;
+    long long last = first_frame_of(per.end);
     if (last == 0)
-        last = 256LL * (per.start + per.delta_time);
-    const long long first = std::max(0LL, 256LL * per.start);
+        last = first_frame_of(per.start + per.delta_time);
+    const long long first = std::max(0LL, first_frame_of(per.start));
     PeriodRange range{
         {static_cast<std::size_t>(first), static_cast<std::size_t>(std::max(0LL, last + 1))},
         false};

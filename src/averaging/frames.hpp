@@ -7,6 +7,7 @@
 #include "averaging/averaging.hpp"
 #include "averaging/stream.hpp"
 #include "platform/bytes.hpp"
+#include "platform/hundredths.hpp"
 #include "rawfile/rawfile.hpp"
 
 #include <algorithm>
@@ -22,7 +23,7 @@ namespace averaging {
 
 // The value in microvolts of the i-th frame of a span of stored values.
 inline double value_at(std::string_view span, std::size_t i) {
-    return bytes::i16le_at(span, 2 * i) * 0.01;
+    return platform::stream_microvolts(bytes::i16le_at(span, 2 * i));
 }
 
 // A raw file and its summary, checked as the report checks them: opened, its extra-data bit, its

@@ -1,6 +1,7 @@
 #include "cli/options.hpp"
 
 #include "app/threshold.hpp"
+#include "cli/commands.hpp"
 #include "platform/process.hpp"
 
 #include <cstdio>
@@ -46,6 +47,13 @@ std::string csv_number(double value) {
     char text[64];
     std::snprintf(text, sizeof text, "%.6f", value);
     return text;
+}
+
+int batch_status(const std::vector<averaging::FileReport>& reports) {
+    for (const averaging::FileReport& report : reports)
+        if (report.status != averaging::DataStatus::averaged)
+            return EXIT_FILE_FAILED;
+    return EXIT_OK;
 }
 
 } // namespace cli

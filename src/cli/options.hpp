@@ -1,10 +1,13 @@
 // What the commands that average raw files share: the threshold option, the number of cores,
-// and the CSV fields they print.
+// the CSV fields they print and their exit status.
 #pragma once
+
+#include "averaging/averaging.hpp"
 
 #include <CLI/CLI.hpp>
 
 #include <string>
+#include <vector>
 
 namespace cli {
 
@@ -20,5 +23,9 @@ std::string csv_field(const std::string& text);
 
 // A figure of a CSV row: six decimals.
 std::string csv_number(double value);
+
+// A batch in which any file gave a failure line instead of period lines fails
+// (EXIT_FILE_FAILED), its output printed whole all the same; else EXIT_OK.
+int batch_status(const std::vector<averaging::FileReport>& reports);
 
 } // namespace cli

@@ -34,30 +34,23 @@ int print_csv(const ReportOptions& options) {
                  "TotalTBR,tcnt,bcnt,samp,admitted,artifacts\n";
     const std::vector<averaging::FileReport> reports =
         averaging::do_lst(options.files, options.threshold, std::cerr, nullptr, options.jobs);
-    int status = EXIT_OK;
     for (std::size_t i = 0; i < reports.size(); ++i) {
         const averaging::FileReport& report = reports[i];
         // A file without period rows says why on standard error, in the report's own words.
-        if (report.status != averaging::DataStatus::averaged) {
+        if (report.status != averaging::DataStatus::averaged)
             std::cerr << "tamrel-avg: " << report.lines.front() << ": " << report.lines.back()
                       << '\n';
-            status = EXIT_FILE_FAILED;
-        }
         print_csv_rows(options.files[i], report);
     }
-    return status;
+    return batch_status(reports);
 }
 
-// A file that gave a failure line instead of period lines fails the report, printed whole.
 int print_report(const ReportOptions& options) {
     const std::vector<averaging::FileReport> reports =
         averaging::do_lst(options.files, options.threshold, std::cerr, nullptr, options.jobs);
     for (const std::string& line : averaging::report_lines(reports))
         std::cout << line << '\n';
-    for (const averaging::FileReport& report : reports)
-        if (report.status != averaging::DataStatus::averaged)
-            return EXIT_FILE_FAILED;
-    return EXIT_OK;
+    return batch_status(reports);
 }
 
 // -j takes a whole number of 1 or more, written as C would (17, 0x11); anything else is refused

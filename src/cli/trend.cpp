@@ -81,7 +81,6 @@ void print_csv(const trend::Progress& progress) {
         std::cerr << "tamrel-avg: " << left.path << ": " << left.reason << '\n';
 }
 
-// As report: a file that gave a failure line instead of periods fails the run.
 int show_trend(const TrendOptions& options) {
     const std::vector<averaging::FileReport> reports =
         averaging::do_lst(options.files, options.threshold, std::cerr, nullptr, cores());
@@ -91,10 +90,7 @@ int show_trend(const TrendOptions& options) {
         print_csv(progress);
     else
         print_json(std::cout, progress_json(progress, options.threshold), options.compact);
-    for (const averaging::FileReport& report : reports)
-        if (report.status != averaging::DataStatus::averaged)
-            return EXIT_FILE_FAILED;
-    return EXIT_OK;
+    return batch_status(reports);
 }
 
 } // namespace

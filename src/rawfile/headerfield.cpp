@@ -1,5 +1,6 @@
 #include "rawfile/headerfield.hpp"
 
+#include "platform/trace.hpp"
 #include "rawfile/layout.hpp"
 
 #include <algorithm>
@@ -130,10 +131,7 @@ std::optional<std::uint32_t> slot_number(const CHANFMT& c, int index) {
     }
 }
 
-void say(bool prt, std::string_view line) {
-    if (prt)
-        std::cout << line << '\n';
-}
+using platform::say;
 
 // Format 110: the extra header follows the main header, then the first slot.
 void decode_extra_110(std::string_view bytes, DecodedHeader& header) {

@@ -1,6 +1,8 @@
 #include "rawfile/streams.hpp"
 
 #include "platform/bytes.hpp"
+#include "platform/hundredths.hpp"
+#include "platform/trace.hpp"
 #include "rawfile/chain.hpp"
 #include "rawfile/headerfield.hpp"
 #include "rawfile/layout.hpp"
@@ -12,10 +14,7 @@ namespace rawfile {
 
 namespace {
 
-void say(int prt, const std::string& line) {
-    if (prt != 0)
-        std::cout << line << '\n';
-}
+using platform::say;
 
 std::string num(std::uint64_t value) { return std::to_string(value); }
 
@@ -129,7 +128,7 @@ std::vector<double> rawreadamplvalues(std::istream& in, int stream, bool counton
     std::vector<double> values(count);
     const std::string_view buf = block->bytes;
     for (std::size_t i = 0; i < count; ++i)
-        values[i] = bytes::i16le_at(buf, 2 * i) * 0.01;
+        values[i] = platform::stream_microvolts(bytes::i16le_at(buf, 2 * i));
     say(prt, num(values.size()));
     return values;
 }

@@ -5,6 +5,7 @@
 
 #include "platform/bytes.hpp"
 #include "platform/readfile.hpp"
+#include "platform/trace.hpp"
 
 #include <chrono>
 #include <cstdio>
@@ -20,10 +21,7 @@ namespace {
 // The last day the calendar texts can show: 9999-12-31.
 constexpr std::uint32_t LAST_DAY = 3652059;
 
-void say(int prt, const std::string& line) {
-    if (prt)
-        std::cout << line << '\n';
-}
+using platform::say;
 
 // The header checks shared by the dating operations; prints the failure at `prt`.
 std::optional<HDR> checked_header(std::string_view raw, int prt) {

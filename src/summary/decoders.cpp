@@ -1,6 +1,7 @@
 #include "summary/decoders.hpp"
 
 #include "platform/bytes.hpp"
+#include "platform/hundredths.hpp"
 #include "platform/text.hpp"
 
 #include <algorithm>
@@ -85,7 +86,7 @@ EventSeg thresh_part(std::string_view payload, int timestamp, int streams) {
     EventSeg event(SUM_THRESH);
     event.start = timestamp;
     for (std::size_t i = 0; i < count_of(streams); ++i)
-        event.thresh.push_back(bytes::u16le_at(payload, 2 * i) / 100.0);
+        event.thresh.push_back(platform::summary_hundredths(bytes::u16le_at(payload, 2 * i)));
     return event;
 }
 
@@ -168,9 +169,9 @@ std::optional<Per> period_part(std::string_view payload, int timestamp, const Pe
         per.gameused = nonull(payload.substr(8, 64));
         for (std::size_t band = 0; band < 4; ++band) {
             const std::size_t at = 72 + 10 * band;
-            per.xdata.push_back({bytes::u16le_at(payload, at) / 100.0,
-                                 bytes::u16le_at(payload, at + 2) / 100.0,
-                                 bytes::u16le_at(payload, at + 4) / 100.0,
+            per.xdata.push_back({platform::summary_hundredths(bytes::u16le_at(payload, at)),
+                                 platform::summary_hundredths(bytes::u16le_at(payload, at + 2)),
+                                 platform::summary_hundredths(bytes::u16le_at(payload, at + 4)),
                                  bytes::u16le_at(payload, at + 6) / 1000.0,
                                  bytes::u16le_at(payload, at + 8) / 1000.0});
         }
@@ -178,9 +179,9 @@ std::optional<Per> period_part(std::string_view payload, int timestamp, const Pe
     const std::size_t named = std::min(count_of(ctx.lowpass), streams);
     for (std::size_t i = 0; i < streams; ++i) {
         const std::size_t at = entries_at + 22 * i;
-        per.ampl.push_back(bytes::u16le_at(payload, at) / 100.0);
-        per.percent.push_back(bytes::u16le_at(payload, at + 2) / 100.0);
-        per.thresh.push_back(bytes::u16le_at(payload, at + 4) / 100.0);
+        per.ampl.push_back(platform::summary_hundredths(bytes::u16le_at(payload, at)));
+        per.percent.push_back(platform::summary_hundredths(bytes::u16le_at(payload, at + 2)));
+        per.thresh.push_back(platform::summary_hundredths(bytes::u16le_at(payload, at + 4)));
         per.freqtext.push_back(band_text(bytes::u16le_at(payload, at + 6) / 1000.0,
                                          bytes::u16le_at(payload, at + 8) / 1000.0,
                                          ctx.formatstring[i]));

@@ -1,6 +1,8 @@
 // Standard deviations of per-second DATA values over training periods and time ranges.
 #include "summary/sumcalc.hpp"
 
+#include "platform/hundredths.hpp"
+
 #include <cmath>
 #include <cstdlib>
 #include <iostream>
@@ -66,7 +68,7 @@ SdFigures compute_sd(const SumFile& fobj, const Per& per, int chan, std::optiona
     const DataSeg& run = fobj.seg[0];
     return spread(
         tstart.value_or(per.start), tend.value_or(per.end), avgval,
-        [&](int i) { return std::abs(stored_value(run, i, chan)) / 100.0; },
+        [&](int i) { return platform::summary_hundredths(std::abs(stored_value(run, i, chan))); },
         [](int) { return true; });
 }
 
@@ -137,7 +139,8 @@ SdFigures compute_sd_group(const SumFile& fobj, int startt, int endt, int chan,
         return *error;
     const DataSeg& run = fobj.seg[0];
     return spread(
-        startt, endt, avgval, [&](int i) { return stored_value(run, i, chan) / 100.0; },
+        startt, endt, avgval,
+        [&](int i) { return platform::summary_hundredths(stored_value(run, i, chan)); },
         [&](int i) { return _perss(i, fobj) != 0; });
 }
 

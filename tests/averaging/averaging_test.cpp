@@ -93,6 +93,18 @@ TEST(Averaging, PeriodsOfNoSecondsAndOfOneSecond) {
     EXPECT_EQ(forced.periods[1].threshold, 45);
 }
 
+// A theta of stored 35 in a period of one frame: the report shows the stream's value as it is,
+// 0.35000000000000003 (x 0.01), which prints as 0.4 where 0.35 by division would print as 0.3.
+TEST(Averaging, StreamValuesAreTheStoredHundredthsTimesPointZeroOne) {
+    const Session s(Streams(40 * 256, 1000, 35, 400), sum_file(40, {{0, 6000}}, {{20, 1}}));
+    const FileReport report = s.run();
+    ASSERT_EQ(report.periods.size(), 1u);
+    EXPECT_EQ(report.periods[0].T, 0.35000000000000003);
+    EXPECT_EQ(report.lines.at(2),
+              "   1 T=   0.4  B=   4.0   TBR= 0.01    Raw= 10.0 sd= 0.0 "
+              "TotalT=  0.4 TotalB=  4.0 TotalTBR= 0.01 (tcnt=1,bcnt=1,samp=1)");
+}
+
 TEST(Averaging, ArtifactsHoldOffTheNext63Frames) {
     struct Case {
         std::vector<std::pair<std::size_t, std::int16_t>> raw; // frame in the period, value

@@ -41,6 +41,17 @@ TEST(RawReadAmpl, StreamsFollowTheChainAndScaleByOneHundredth) {
     EXPECT_EQ(values_of(bytes, -1), std::vector<double>{});
 }
 
+// The streams' values are the stored hundredths times 0.01, a double of its own for 8,780 of the
+// 16-bit values: stored 35 is 0.35000000000000003 that way, 0.34999999999999998 divided by 100.
+TEST(RawReadAmpl, ValuesAreTheStoredHundredthsTimesPointZeroOne) {
+    RawContent content;
+    content.streams = {{35}};
+    const std::vector<double> values = values_of(build_raw(content).bytes, 0);
+    ASSERT_EQ(values.size(), 1u);
+    EXPECT_EQ(values[0], 0.35000000000000003);
+    EXPECT_NE(values[0], 35 / 100.0);
+}
+
 TEST(RawReadAmpl, RawBlockHoldsTheStoredBytesAndCount) {
     std::istringstream in(build_raw(four_streams()).bytes);
     const auto block = rawreadampl(in, 2);

@@ -77,6 +77,15 @@ TEST(SummaryDecoders, ScaleThresholdsBandsAndScales) {
               (std::vector<int>{-1, 1, 0, -327}));
 }
 
+// The summary's hundredths are divided by 100, a double of its own for 8,780 of the 16-bit
+// values: stored 35 is 0.34999999999999998 that way, 0.35000000000000003 times 0.01.
+TEST(SummaryDecoders, HundredthsAreTheStoredValueDividedByAHundred) {
+    const std::vector<double> thresh = thresh_part(synth::sum::thresh_payload({35}), 0, 1).thresh;
+    ASSERT_EQ(thresh.size(), 1u);
+    EXPECT_EQ(thresh[0], 0.34999999999999998);
+    EXPECT_NE(thresh[0], 35 * 0.01);
+}
+
 TEST(SummaryDecoders, ExactLengthPayloadsRejectAnyOtherLength) {
     const std::string four_bytes(4, '\0');
     EXPECT_THROW(thresh_part(four_bytes, 0, 3), DecodeError);

@@ -1,55 +1,30 @@
 #include "trend/progress.hpp"
 #include "trend/student_t.hpp"
 
+#include "sessions.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <numbers>
 
 using averaging::FileReport;
-using averaging::PeriodFigures;
+using testsupport::all_artifacts;
+using testsupport::averaged;
+using testsupport::failed;
+using testsupport::period;
 
 namespace {
 
-PeriodFigures period(int number, double T, double B, int samp = 1000, int artifacts = 0) {
-    PeriodFigures p;
-    p.period_number = number;
-    p.T = T;
-    p.B = B;
-    p.TBR = T / B;
-    p.samp = samp;
-    p.artifacts = artifacts;
-    p.admitted = samp - artifacts;
-    p.tcnt = p.bcnt = p.admitted;
-    return p;
-}
-
-PeriodFigures all_artifacts(int number, int samp) {
-    PeriodFigures p;
-    p.period_number = number;
-    p.samp = p.artifacts = samp;
-    return p;
-}
-
-FileReport averaged(const std::string& path, const std::string& date,
-                    std::vector<PeriodFigures> periods, const std::string& time = "10:00") {
-    FileReport file;
-    file.path = path;
-    file.datestring = date;
-    file.timestring = time;
-    file.lines = {"===========" + path + "  (" + date + ")"};
-    file.periods = std::move(periods);
-    return file;
-}
-
-// A course of one-period sessions on consecutive days of September with the given TBRs (B 10).
+// A course of one-period sessions on consecutive days of September with the given TBRs (B 10,
+// T ten times the TBR).
 trend::Progress course_with(const std::vector<double>& tbrs) {
     std::vector<FileReport> files;
     for (std::size_t i = 0; i < tbrs.size(); ++i) {
         char date[32];
         std::snprintf(date, sizeof date, "2026-09-%02d", static_cast<int>(i) + 1);
-        files.push_back(
-            averaged("/c/S" + std::to_string(i) + ".RAW", date, {period(1, 10 * tbrs[i], 10)}));
+        files.push_back(averaged("/c/S" + std::to_string(i) + ".RAW", date, "10:00",
+                                 {period(1, 10 * tbrs[i], 10, tbrs[i])}));
     }
     return trend::progress_of(trend::course_of(files, 0, "C1"));
 }
@@ -179,17 +154,14 @@ TEST(Progress, FewerThanThreeSessionsGiveNoTrendAndSaySo) {
 // Sessions are counted in date and start order; a session whose every frame was an artifact keeps
 // its place on the x axis, as on the chart, but stays out of the figures and is named.
 TEST(Progress, SessionFiguresAndTheSessionsLeftOut) {
-    FileReport failed;
-    failed.status = averaging::DataStatus::cannot_open;
-    failed.path = "/c/S9.RAW";
-    failed.lines = {"/c/S9.RAW", "****cannot open"};
     const std::vector<FileReport> files = {
-        averaged("/c/S1.RAW", "2026-09-01",
-                 {period(1, 8, 4, 1000, 100), all_artifacts(2, 500), period(3, 6, 2, 500, 0)}),
-        failed,
-        averaged("/c/S2.RAW", "2026-09-01", {all_artifacts(1, 800)}, "15:00"),
-        averaged("/c/S3.RAW", "2026-09-01", {period(1, 9, 3)}, "16:00"),
-        averaged("/c/S4.RAW", "2026-09-03", {period(1, 10, 5)}),
+        averaged(
+            "/c/S1.RAW", "2026-09-01", "10:00",
+            {period(1, 8, 4, 2, 1000, 100), all_artifacts(2, 500), period(3, 6, 2, 3, 500, 0)}),
+        failed("/c/S9.RAW", averaging::DataStatus::cannot_open, {"/c/S9.RAW", "****cannot open"}),
+        averaged("/c/S2.RAW", "2026-09-01", "15:00", {all_artifacts(1, 800)}),
+        averaged("/c/S3.RAW", "2026-09-01", "16:00", {period(1, 9, 3, 3)}),
+        averaged("/c/S4.RAW", "2026-09-03", "10:00", {period(1, 10, 5, 2)}),
     };
     const trend::Progress progress = trend::progress_of(trend::course_of(files, 45, "C1"));
     ASSERT_EQ(progress.sessions.size(), 3u);

@@ -1,59 +1,16 @@
 #include "trend/trend.hpp"
 
+#include "sessions.hpp"
+
 #include <gtest/gtest.h>
 
 #include <set>
 
 using averaging::FileReport;
-using averaging::PeriodFigures;
-
-namespace {
-
-// A period with measured theta and beta and the given counts.
-PeriodFigures period(int number, double T, double B, double TBR, int samp = 1000,
-                     int artifacts = 0) {
-    PeriodFigures p;
-    p.period_number = number;
-    p.T = T;
-    p.B = B;
-    p.TBR = TBR;
-    p.samp = samp;
-    p.artifacts = artifacts;
-    p.admitted = samp - artifacts;
-    p.tcnt = p.bcnt = p.admitted;
-    return p;
-}
-
-// A period whose every frame was an artifact: the engine gives T, B and TBR 0.
-PeriodFigures all_artifacts(int number, int samp) {
-    PeriodFigures p;
-    p.period_number = number;
-    p.samp = p.artifacts = samp;
-    return p;
-}
-
-FileReport averaged(const std::string& path, const std::string& date, const std::string& time,
-                    std::vector<PeriodFigures> periods) {
-    FileReport file;
-    file.path = path;
-    file.datestring = date;
-    file.timestring = time;
-    file.lines = {"===========" + path + "  (" + date + ")", "       60 threshold"};
-    file.periods = std::move(periods);
-    return file;
-}
-
-FileReport failed(const std::string& path, averaging::DataStatus status,
-                  std::vector<std::string> lines, const std::string& date = "") {
-    FileReport file;
-    file.status = status;
-    file.path = path;
-    file.datestring = date;
-    file.lines = std::move(lines);
-    return file;
-}
-
-} // namespace
+using testsupport::all_artifacts;
+using testsupport::averaged;
+using testsupport::failed;
+using testsupport::period;
 
 TEST(Course, SessionsInDateAndTimeOrderWithTheirPeriodsSpreadAroundThem) {
     const std::vector<FileReport> files = {

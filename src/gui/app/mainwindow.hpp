@@ -2,20 +2,18 @@
 // `maxw` and `maxh` budgets.
 #pragma once
 
+#include "gui/widgets/budget.hpp"
+
 #include <QMainWindow>
 
 namespace gui {
 
-class MainWindow : public QMainWindow {
+// Opens at its budgets' size; a change of `maxw` or `maxh` sizes the dialogs opened after it.
+class MainWindow : public QMainWindow, public SizeBudget {
     Q_OBJECT
-    Q_PROPERTY(int maxw MEMBER maxw)
-    Q_PROPERTY(int maxh MEMBER maxh)
 
   public:
     explicit MainWindow(QWidget* parent = nullptr);
-
-    int maxw = 800; // width budget in pixels for dialogs placed over this window
-    int maxh = 600; // height budget in pixels
 };
 
 } // namespace gui

@@ -1,6 +1,7 @@
 #include "gui/app/result_dialog.hpp"
 
 #include "gui/app/trend_window.hpp"
+#include "gui/widgets/budget.hpp"
 #include "gui/widgets/fixfont.hpp"
 #include "gui/widgets/latin1.hpp"
 
@@ -35,9 +36,11 @@ QString report_text(const app::ReportLines& lines) {
     return latin1(text);
 }
 
+// Without a screen, the room a main window starts with.
 QSize available_size(const QWidget* widget) {
     const QScreen* screen = widget->screen();
-    return screen ? screen->availableGeometry().size() : QSize(800, 600);
+    const SizeBudget start;
+    return screen ? screen->availableGeometry().size() : QSize(start.maxw, start.maxh);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "clients/clientlist.hpp"
 #include "clients/edict.hpp"
+#include "gui/widgets/budget.hpp"
 #include "gui/widgets/busyprogress.hpp"
 #include "gui/widgets/fixfont.hpp"
 #include "gui/widgets/latin1.hpp"
@@ -13,7 +14,6 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <QVariant>
 
 #include <algorithm>
 #include <sstream>
@@ -25,11 +25,6 @@ namespace {
 
 constexpr int LIST_CHARACTERS = 80;
 constexpr int TOP_OFFSET = 25;
-
-int size_property(const QWidget* root, const char* name, int fallback) {
-    const QVariant value = root ? root->property(name) : QVariant();
-    return value.isValid() ? value.toInt() : fallback;
-}
 
 std::vector<std::string> fields_of(const std::string& line) {
     std::istringstream words(line);
@@ -173,8 +168,8 @@ std::optional<std::string> pick_line(QWidget* root, const QString& title,
         window.accept();
     });
 
-    const QRect geometry(0, TOP_OFFSET, size_property(root, "maxw", 800),
-                         size_property(root, "maxh", 600) - 90);
+    const SizeBudget budget = budget_of(root);
+    const QRect geometry(0, TOP_OFFSET, budget.maxw, budget.maxh - 90);
     window.resize(geometry.size());
     window.move(geometry.topLeft());
     window.pin(geometry);

@@ -1,5 +1,6 @@
 #include "gui/picker/simpletree.hpp"
 
+#include "gui/widgets/budget.hpp"
 #include "gui/widgets/fixfont.hpp"
 #include "gui/widgets/latin1.hpp"
 
@@ -18,16 +19,16 @@ namespace gui {
 
 namespace {
 
-constexpr int DEFAULT_MAXW = 800;
-constexpr int DEFAULT_MAXH = 600;
 constexpr double LEFT = 10;
 constexpr double TOP = 10;
 constexpr double PITCH = 15; // the line pitch, whatever the font
 
-// The tree's window: owned by the main window, its close control runs `on_close`.
-class TreeWindow : public QWidget {
+// The tree's window: owned by the main window, whose budgets it carries for its canvas; its close
+// control runs `on_close`.
+class TreeWindow : public QWidget, public SizeBudget {
   public:
-    explicit TreeWindow(QWidget* parent) : QWidget(parent, Qt::Window) {}
+    explicit TreeWindow(QWidget* parent)
+        : QWidget(parent, Qt::Window), SizeBudget(budget_of(parent)) {}
 
     std::function<void()> on_close;
 
@@ -38,11 +39,6 @@ class TreeWindow : public QWidget {
             on_close();
     }
 };
-
-int size_property(const QWidget* widget, const char* name, int fallback) {
-    const QVariant value = widget ? widget->property(name) : QVariant();
-    return value.isValid() ? value.toInt() : fallback;
-}
 
 void colour(TextItem* item, const char* name) {
     if (item)
@@ -132,9 +128,8 @@ void reset_size(TreeCanvas& canvas) {
 
 TreeCanvas* make_canvas(QWidget* window, picker::Listing& listing, const suite::FontSpec& font) {
     auto* canvas = new TreeCanvas(window);
-    const int width = size_property(window, "maxw", DEFAULT_MAXW) - 200;
-    const int height = size_property(window, "maxh", DEFAULT_MAXH) - 100;
-    canvas->frame_size = QSize(width, height);
+    const SizeBudget budget = budget_of(window);
+    canvas->frame_size = QSize(budget.maxw - 200, budget.maxh - 100);
     canvas->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     const QFont text_font = qfont(font);
     for (std::size_t i = 0; i < listing.size(); ++i) {
@@ -171,8 +166,6 @@ picker::Listing* SelectedFiles(QWidget* parent, const QString& title, picker::Li
     if (listing.empty())
         return nullptr;
     auto* window = new TreeWindow(parent);
-    window->setProperty("maxw", size_property(parent, "maxw", DEFAULT_MAXW));
-    window->setProperty("maxh", size_property(parent, "maxh", DEFAULT_MAXH));
     window->setWindowTitle(title);
     auto* layout = new QVBoxLayout(window);
 

@@ -1,17 +1,16 @@
 #include "gui/widgets/busybox.hpp"
 
+#include "gui/widgets/budget.hpp"
+
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <QVariant>
 
 namespace gui {
 
 namespace {
-
-constexpr int DEFAULT_MAXW = 800;
 
 class BusyWindow : public QWidget {
   public:
@@ -32,11 +31,6 @@ class BusyWindow : public QWidget {
     std::function<void()> abort_;
 };
 
-int maxw_of(const QWidget* parent) {
-    const QVariant maxw = parent ? parent->property("maxw") : QVariant();
-    return maxw.isValid() ? maxw.toInt() : DEFAULT_MAXW;
-}
-
 } // namespace
 
 BusyBox::BusyBox(QWidget* parent, const QString& message, std::function<void()> abort) {
@@ -51,7 +45,7 @@ BusyBox::BusyBox(QWidget* parent, const QString& message, std::function<void()> 
     message_->setFont(QFont("Helvetica", 32));
     message_->setWordWrap(true);
     // Wrapped at the parent's `maxw` (800 when it has none) less 200.
-    message_->setMaximumWidth(maxw_of(parent) - 200);
+    message_->setMaximumWidth(budget_of(parent).maxw - 200);
     message_->setAlignment(Qt::AlignCenter);
 
     // The status line stays one line; a long text is cut off at the box's edges.

@@ -87,6 +87,20 @@ TEST(SessionTree, EmptyListingGivesNothingWithoutAWindow) {
     EXPECT_FALSE(opened);
 }
 
+// The tree's window carries the main window's budgets, changed or not, on to its canvas.
+TEST(SessionTree, AreaFollowsTheMainWindowsChangedBudgets) {
+    gui::MainWindow root;
+    root.maxw = 1000;
+    root.maxh = 700;
+    Listing listing = sample();
+    QSize area;
+    run_tree(root, listing, [&] {
+        area = canvas()->sizeHint();
+        button("Quit")->click();
+    });
+    EXPECT_EQ(area, QSize(800, 600));
+}
+
 TEST(SessionTree, DrawsOneIndentedLinePerEntryInAWindowSizedFromTheMainWindow) {
     gui::MainWindow root;
     Listing listing = sample();

@@ -1,6 +1,7 @@
 #include "gui/widgets/busybox.hpp"
 
 #include "gui/app/mainwindow.hpp"
+#include "gui/widgets/budget.hpp"
 
 #include <QApplication>
 #include <QLabel>
@@ -16,11 +17,14 @@ TEST(BusyBox, WrapsItsMessageAtMaxwLessTwoHundred) {
         std::optional<int> maxw;
         int wrap;
     };
+    // A parent without budgets wraps as a main window that starts at 800 by 600.
+    struct Budgeted : QWidget, gui::SizeBudget {};
     for (const Case c : {Case{std::nullopt, 600}, Case{800, 600}, Case{1000, 800}}) {
-        QWidget parent;
+        QWidget plain;
+        Budgeted budgeted;
         if (c.maxw)
-            parent.setProperty("maxw", *c.maxw);
-        BusyBox box(&parent, "Working");
+            budgeted.maxw = *c.maxw;
+        BusyBox box(c.maxw ? &budgeted : &plain, "Working");
         EXPECT_EQ(box.Message()->maximumWidth(), c.wrap);
         EXPECT_TRUE(box.Message()->wordWrap());
     }
