@@ -50,9 +50,10 @@ void trace_extra_110(std::istream& in) {
     const auto buf = read_exact(in, HXTRA110_SIZE);
     if (buf) {
         const HXTRA110 x = *unpack_hxtra110(*buf);
-        std::cout << n(x.lcode) << ' ' << n(x.subset) << ' ' << n(x.bsex) << ' '
-                  << cstring(x.filler) << ' ' << x.birthdate << ' ' << cstring(x.xguid) << ' '
-                  << x.chdoffset << ' ' << x.summaryoffset << '\n';
+        const HXTRA& e = x.extra;
+        std::cout << n(e.lcode) << ' ' << n(e.subset) << ' ' << n(e.bsex) << ' '
+                  << cstring(e.filler) << ' ' << e.birthdate << ' ' << cstring(e.xguid) << ' '
+                  << e.spare << ' ' << x.summaryoffset << '\n';
     }
     std::cout << "@110, now at  " << position(in).value_or(0) << '\n';
 }

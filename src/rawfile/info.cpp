@@ -147,7 +147,7 @@ namespace {
 // Sample count of the first channel: its chain's sample bytes / 2; nothing when a head cannot
 // be read, is shorter than itself, or the chain loops back.
 std::optional<std::uint64_t> first_channel_samples(std::istream& in, std::uint16_t formatcode) {
-    if (!seek(in, formatcode == 110 ? CHANFMT_OFFSET_110 : HEADR_SIZE))
+    if (!seek(in, slot_table_offset(formatcode)))
         return std::nullopt;
     const auto sbuf = read_exact(in, CHANFMT_SIZE);
     if (!sbuf)
@@ -236,7 +236,7 @@ std::optional<std::string> listing_line(std::istream& in, const std::string& pro
     const auto common = _comn_info(in, *h);
     if (!common)
         return std::nullopt;
-    if (!seek(in, h->formatcode == 110 ? CHANFMT_OFFSET_110 : HEADR_SIZE))
+    if (!seek(in, slot_table_offset(h->formatcode)))
         return std::nullopt;
     const std::string length = _rawlength(in, *h, false);
     const std::string tag =

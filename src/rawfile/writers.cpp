@@ -358,7 +358,8 @@ WriteResult read_fixed_part(std::istream& in, PartialPlan& plan) {
                           " descriptor slots");
     if (format == 110) {
         const auto extra = seek(in, HEADR_SIZE) ? read_exact(in, HXTRA110_SIZE) : std::nullopt;
-        plan.with_streams = extra && (bytes::byte_at(*extra, 1) & SUBSET_EXTRA_DATA) != 0;
+        plan.with_streams =
+            extra && (unpack_hxtra110(*extra)->extra.subset & SUBSET_EXTRA_DATA) != 0;
     }
     const auto fixed =
         seek(in, 0) ? read_exact(in, copy_fixed_size(format, plan.with_streams)) : std::nullopt;
@@ -425,9 +426,9 @@ std::string fixed_part(const PartialPlan& plan, std::string_view oldpath) {
     const std::uint16_t format = header.formatcode;
     std::string out = pack_headr(header);
     if (format == 110) {
-        std::string extra = plan.fixed.substr(HEADR_SIZE, HXTRA110_SIZE);
-        extra.replace(HXTRA110_SIZE - 4, 4, 4, '\0'); // summaryoffset
-        out += extra;
+        HXTRA110 extra = *unpack_hxtra110(std::string_view(plan.fixed).substr(HEADR_SIZE));
+        extra.summaryoffset = 0;
+        out += pack_hxtra110(extra);
     }
     for (const ChannelPlan& channel : plan.channels) {
         CHANFMT slot = channel.slot;
@@ -471,10 +472,8 @@ Copied copy_bytes(std::istream& in, std::uint64_t offset, std::uint64_t count,
 Copied copy_control(std::istream& in, const PartialPlan& plan, platform::PendingFile& out) {
     for (std::size_t i = 0; i < plan.control.size(); ++i) {
         const ControlPlan& block = plan.control[i];
-        std::string head;
-        bytes::put_u32le(head, block.length);
-        bytes::put_u32le(head, i + 1 < plan.control.size() ? plan.control[i + 1].at : 0);
-        if (!out.append(head))
+        const std::uint32_t next = i + 1 < plan.control.size() ? plan.control[i + 1].at : 0;
+        if (!out.append(pack_hctl(ControlBlockHead{block.length, next})))
             return Copied::write_failed;
         const Copied copied =
             copy_bytes(in, std::uint64_t{block.offset} + HCTL_SIZE, block.size - HCTL_SIZE, out);
@@ -573,7 +572,6 @@ WriteResult make_raw_partial_seconds(std::string_view newpath, std::string_view 
                                      std::uint32_t from, std::uint32_t to) {
     return make_partial(newpath, oldpath, RangeAsked{from, to, true});
 }
-
 namespace {
 
 std::int16_t to_sample(double value, std::optional<double> scalefactor) {
@@ -598,14 +596,13 @@ PseudoResult not_written(std::string reason) {
     return PseudoResult{PseudoOutcome::not_written, std::move(reason)};
 }
 
-std::string extra_part(const UserRecord& user) {
-    std::string out;
-    bytes::put_u8(out, PSEUDO_LCODE);
-    bytes::put_u8(out, 0);
-    bytes::put_u8(out, user.sex.empty() ? 0 : static_cast<std::uint8_t>(user.sex[0]));
-    bytes::put_text(out, "", 17);
-    bytes::put_u32le(out, user.birthdate);
-    return out;
+// The extra header of a pseudo-file: its origin and the client's sex and birth date.
+HXTRA extra_header(const UserRecord& user) {
+    HXTRA x;
+    x.lcode = PSEUDO_LCODE;
+    x.bsex = user.sex.empty() ? 0 : static_cast<std::uint8_t>(user.sex[0]);
+    x.birthdate = user.birthdate;
+    return x;
 }
 
 } // namespace
@@ -616,10 +613,8 @@ std::string _makecb(std::string_view comment, const std::vector<std::string>& si
         records += record(TEXT_MARK, comment);
     for (std::size_t i = 0; i < sites.size(); ++i)
         records += record(static_cast<std::uint16_t>(SITE_RECORD + i), sites[i]);
-    std::string out;
-    bytes::put_u32le(out, static_cast<std::uint32_t>(HCTL_SIZE + records.size()));
-    bytes::put_u32le(out, 0);
-    return out + records;
+    return pack_hctl(ControlBlockHead{static_cast<std::uint32_t>(HCTL_SIZE + records.size()), 0}) +
+           records;
 }
 
 std::string _reformat(std::optional<double> scalefactor, const std::vector<double>& values) {
@@ -632,6 +627,58 @@ std::string _reformat(std::optional<double> scalefactor, const std::vector<doubl
     return out;
 }
 
+namespace {
+
+// The main header of a pseudo-file: `channels` channels of `blocksize`-byte blocks, behind one
+// control block at the end of the fixed part.
+HEADR pseudo_header(std::uint16_t format, std::uint16_t clockrate, std::size_t channels,
+                    std::uint64_t blocksize, const UserRecord& user) {
+    HEADR h;
+    h.filetype = "RAWD";
+    h.formatcode = format;
+    h.datecode = PSEUDO_DATECODE;
+    h.timecode = PSEUDO_TIMECODE;
+    h.clientcode = user.clientcode;
+    h.clientname = user.clientname;
+    h.machineID = PSEUDO_MACHINE;
+    h.clockrate = clockrate;
+    h.numberofchannels = static_cast<std::uint16_t>(channels);
+    h.formatstring = format == 110 ? "CCCCIRI" : "CCIRI";
+    h.cboffset = static_cast<std::uint32_t>(fixed_part_size(format, false));
+    h.maxblocksize = static_cast<std::uint32_t>(blocksize);
+    return h;
+}
+
+// The fixed part: the main header, the extra header where the format lays it, and the
+// descriptor slots, the channels' blocks of `blocksize` bytes following the control block of
+// `cb_size` bytes.
+std::string pseudo_fixed_part(const HEADR& h, const UserRecord& user, std::size_t cb_size,
+                              std::uint64_t blocksize,
+                              const std::optional<std::vector<double>>& scalefactors) {
+    std::string fixed = pack_headr(h);
+    if (h.formatcode == 110) {
+        HXTRA110 extra{extra_header(user), 0};
+        extra.extra.spare = static_cast<std::uint32_t>(CHANFMT_OFFSET_110);
+        fixed += pack_hxtra110(extra);
+    }
+    for (std::size_t c = 0; c < slot_count(h.formatcode); ++c) {
+        CHANFMT slot;
+        if (c < h.numberofchannels) {
+            slot.subset = 1;
+            slot.ID = PSEUDO_DEVICE_ID;
+            slot.scalefactor =
+                scalefactors && c < scalefactors->size() ? (*scalefactors)[c] : DUMMYSCALEFACTOR;
+            slot.dboffset = static_cast<std::uint32_t>(h.cboffset + cb_size + c * blocksize);
+        }
+        fixed += pack_chanfmt(slot);
+    }
+    if (h.formatcode != 110) // format 106 writes the extra header's first 24 bytes
+        fixed += pack_hxtra(extra_header(user)).substr(0, HXTRA106_SIZE);
+    return fixed;
+}
+
+} // namespace
+
 PseudoResult create_pseudo_file(std::string_view path, std::uint16_t clockrate,
                                 std::vector<std::vector<double>> channels, std::string_view comment,
                                 const std::vector<std::string>& sites,
@@ -641,11 +688,10 @@ PseudoResult create_pseudo_file(std::string_view path, std::uint16_t clockrate,
         return not_written("no channels");
     if (channels.size() % 2 != 0)
         channels.push_back(channels.back());
-    const bool is110 = channels.size() > 2;
-    const std::size_t slots = is110 ? SLOTS_110 : OLD_SLOTS;
-    if (channels.size() > slots)
+    const std::uint16_t format = channels.size() > 2 ? 110 : 106;
+    if (channels.size() > slot_count(format))
         return not_written(std::to_string(channels.size()) + " channels, more than the " +
-                           std::to_string(slots) + " descriptor slots");
+                           std::to_string(slot_count(format)) + " descriptor slots");
     errno = 0;
     std::ofstream out(platform::resolve_path(path), std::ios::binary | std::ios::trunc);
     if (!out)
@@ -653,47 +699,12 @@ PseudoResult create_pseudo_file(std::string_view path, std::uint16_t clockrate,
 
     const std::size_t n = channels[0].size();
     const std::uint64_t blocksize = DBFMT_SIZE + 2 * n;
-    const std::uint32_t cboffset = is110 ? 654 : 594;
+    const HEADR h = pseudo_header(format, clockrate, channels.size(), blocksize, user);
     const std::vector<std::string> used_sites(
         sites.begin(),
         sites.begin() + static_cast<std::ptrdiff_t>(std::min(sites.size(), channels.size())));
     const std::string cb = _makecb(comment, used_sites);
-
-    HEADR h;
-    h.filetype = "RAWD";
-    h.formatcode = is110 ? 110 : 106;
-    h.datecode = PSEUDO_DATECODE;
-    h.timecode = PSEUDO_TIMECODE;
-    h.clientcode = user.clientcode;
-    h.clientname = user.clientname;
-    h.machineID = PSEUDO_MACHINE;
-    h.clockrate = clockrate;
-    h.numberofchannels = static_cast<std::uint16_t>(channels.size());
-    h.formatstring = is110 ? "CCCCIRI" : "CCIRI";
-    h.cboffset = cboffset;
-    h.maxblocksize = static_cast<std::uint32_t>(blocksize);
-
-    std::string fixed = pack_headr(h);
-    if (is110) {
-        fixed += extra_part(user);
-        bytes::put_text(fixed, "", 32); // xguid
-        bytes::put_u32le(fixed, static_cast<std::uint32_t>(CHANFMT_OFFSET_110));
-        bytes::put_u32le(fixed, 0); // summaryoffset
-    }
-    for (std::size_t c = 0; c < slots; ++c) {
-        CHANFMT slot;
-        if (c < channels.size()) {
-            slot.subset = 1;
-            slot.ID = PSEUDO_DEVICE_ID;
-            slot.scalefactor =
-                scalefactors && c < scalefactors->size() ? (*scalefactors)[c] : DUMMYSCALEFACTOR;
-            slot.dboffset = static_cast<std::uint32_t>(cboffset + cb.size() + c * blocksize);
-        }
-        fixed += pack_chanfmt(slot);
-    }
-    if (!is110)
-        fixed += extra_part(user);
-    out << fixed << cb;
+    out << pseudo_fixed_part(h, user, cb.size(), blocksize, scalefactors) << cb;
     const std::optional<double> factor =
         scalefactors ? std::nullopt : std::optional<double>(DUMMYSCALEFACTOR);
     for (auto& channel : channels) {
