@@ -242,10 +242,9 @@ WriteResult plan_streams(std::istream& in, std::uint64_t file_size,
     return {};
 }
 
-// The bytes of a control block that the readers take: its head, then its records read back to
-// back (a record head of 16 bytes, and the rest of a longer record) while their lengths add up
-// to less than the block's length, through a record of length 0, which ends the whole chain.
-// Nothing when a record reaches past the end of the file.
+// The bytes of a control block that the readers take: its head, then its records as the readers
+// walk them (walk_records), through a record of length 0, which ends the whole chain. Nothing
+// when a record head cannot be read or a record reaches past the end of the file.
 struct ControlExtent {
     std::uint64_t size = 0;
     bool ends_chain = false;
@@ -253,20 +252,13 @@ struct ControlExtent {
 
 std::optional<ControlExtent> control_extent(std::istream& in, const ChainBlock& block,
                                             std::uint64_t file_size) {
-    std::uint64_t at = std::uint64_t{block.offset} + HCTL_SIZE;
-    for (std::uint64_t counted = HCTL_SIZE; counted < block.length;) {
-        const auto head = seek(in, at) ? read_exact(in, HCB_SIZE) : std::nullopt;
-        if (!head)
-            return std::nullopt;
-        const std::uint16_t length = bytes::u16le_at(*head, 0);
-        if (length == 0)
-            return ControlExtent{at + HCB_SIZE - block.offset, true};
-        at += std::max<std::uint64_t>(HCB_SIZE, length);
-        if (at > file_size)
-            return std::nullopt;
-        counted += length;
-    }
-    return ControlExtent{at - block.offset, false};
+    const auto in_file = [&](const RecordAt& record) { return record.end <= file_size; };
+    const RecordsWalk walk = walk_records(in, block, in_file);
+    if (walk.end == RecordsEnd::zero_length)
+        return ControlExtent{walk.at + HCB_SIZE - block.offset, true};
+    if (walk.end == RecordsEnd::block_end)
+        return ControlExtent{walk.at - block.offset, false};
+    return std::nullopt;
 }
 
 WriteResult plan_control(std::istream& in, std::uint64_t file_size, PartialPlan& plan) {
