@@ -85,7 +85,8 @@ bool read_block_records(std::istream& in, const ChainBlock& block, RawCb& result
             result.reason = "a record reaches past the end of the file";
             return false;
         }
-        result.records.push_back({head.length, head.action, head.time, *payload, head.data});
+        result.records.push_back(
+            {head.length, head.action, head.time, std::move(*payload), head.data});
         return true;
     };
     const RecordsWalk walk = walk_records(in, block, read_record);
