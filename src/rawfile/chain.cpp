@@ -45,6 +45,37 @@ ChainEnd walk_chain(std::istream& in, std::uint32_t first, ChainKind kind,
     return ChainEnd::last_block;
 }
 
+RecordsWalk walk_records(std::istream& in, const ChainBlock& block, const RecordVisitor& visit) {
+    std::uint64_t at = std::uint64_t{block.offset} + HCTL_SIZE;
+    for (std::uint64_t counted = HCTL_SIZE; counted < block.length;) {
+        const auto buf = seek(in, at) ? read_exact(in, HCB_SIZE) : std::nullopt;
+        if (!buf)
+            return {RecordsEnd::cut_short, at};
+        RecordAt record;
+        record.offset = at;
+        record.head = *unpack_hcb(*buf);
+        if (record.head.length == 0)
+            return {RecordsEnd::zero_length, at};
+        record.end = at + std::max<std::uint64_t>(HCB_SIZE, record.head.length);
+        if (!visit(record))
+            return {RecordsEnd::stopped, at};
+        at = record.end;
+        counted += record.head.length;
+    }
+    return {RecordsEnd::block_end, at};
+}
+
+std::optional<std::string> read_payload(std::istream& in, const ControlRecordHead& head) {
+    std::string payload = head.data;
+    if (head.length > HCB_SIZE) {
+        const auto rest = read_exact(in, head.length - HCB_SIZE);
+        if (!rest)
+            return std::nullopt;
+        payload += *rest;
+    }
+    return payload;
+}
+
 BlockFault data_block_fault(const ChainBlock& block, std::uint64_t file_size) {
     if (block.length == 0)
         return BlockFault::empty;

@@ -2,12 +2,16 @@
 // raw file are each a chain of blocks linked by absolute offsets. One walker follows them all, so
 // the rule on a damaged chain lives in one place: a head that cannot be read cuts the chain short,
 // an offset already passed makes it loop back, and either ends the walk. Each caller decides what
-// it gives back for a chain that ended so.
+// it gives back for a chain that ended so. A second walker goes through the records of one
+// control block, with the same division of work.
 #pragma once
+
+#include "rawfile/layout.hpp"
 
 #include <cstdint>
 #include <functional>
 #include <istream>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -41,6 +45,44 @@ using ChainVisitor = std::function<bool(const ChainBlock& block)>;
 // passed is remembered, so a walk ends on any file, however its offsets are laid.
 ChainEnd walk_chain(std::istream& in, std::uint32_t first, ChainKind kind,
                     const ChainVisitor& visit);
+
+// One record of a control block as the record walker found it.
+struct RecordAt {
+    std::uint64_t offset = 0; // where its 16-byte head starts
+    std::uint64_t end = 0;    // where the next record starts: past the head, or past the whole
+                              // record when it is longer than its head
+    ControlRecordHead head;
+};
+
+// How a walk over the records of one control block ended.
+enum class RecordsEnd {
+    block_end,   // the records' lengths added up to the block's length (or past it)
+    zero_length, // a record of length 0: it ends the whole chain, not only its block
+    stopped,     // the visitor ended the walk
+    cut_short,   // a record head could not be read
+};
+
+struct RecordsWalk {
+    RecordsEnd end = RecordsEnd::block_end;
+    // block_end: where the record after the last one would start; otherwise the offset of the
+    // record the walk ended on (the zero-length one, the unread one, the one the visitor stopped).
+    std::uint64_t at = 0;
+};
+
+// Called with each record, the file standing just after its head; false ends the walk.
+using RecordVisitor = std::function<bool(const RecordAt& record)>;
+
+// Walks the records of the control block `block` (as walk_chain hands it over) back to back from
+// just after the block's 8-byte head. Each record counts its stored length towards the block's
+// and takes at least its 16-byte head in the file, so a record shorter than its head still moves
+// the walk on; the walk goes on while the counted lengths stay below the block's length, so the
+// last record may reach past the block's end. Each record's head is read at its own offset,
+// whatever the visitor read.
+RecordsWalk walk_records(std::istream& in, const ChainBlock& block, const RecordVisitor& visit);
+
+// A record's payload, the file standing just after its head: the head's 8 data bytes and the
+// `length - 16` bytes that follow the head; nothing when the file ends first.
+std::optional<std::string> read_payload(std::istream& in, const ControlRecordHead& head);
 
 // What is wrong with a block of a data chain (channel data or an amplitude stream), judged
 // against the file it lies in.

@@ -50,9 +50,10 @@ void trace_extra_110(std::istream& in) {
     const auto buf = read_exact(in, HXTRA110_SIZE);
     if (buf) {
         const HXTRA110 x = *unpack_hxtra110(*buf);
-        std::cout << n(x.lcode) << ' ' << n(x.subset) << ' ' << n(x.bsex) << ' '
-                  << cstring(x.filler) << ' ' << x.birthdate << ' ' << cstring(x.xguid) << ' '
-                  << x.chdoffset << ' ' << x.summaryoffset << '\n';
+        const HXTRA& e = x.extra;
+        std::cout << n(e.lcode) << ' ' << n(e.subset) << ' ' << n(e.bsex) << ' '
+                  << cstring(e.filler) << ' ' << e.birthdate << ' ' << cstring(e.xguid) << ' '
+                  << e.spare << ' ' << x.summaryoffset << '\n';
     }
     std::cout << "@110, now at  " << position(in).value_or(0) << '\n';
 }
@@ -71,39 +72,31 @@ void trace_record(std::uint64_t at, const ControlRecordHead& head) {
               << head.time << '\n';
 }
 
-// Reads the records of one block, back to back from the current position. Returns false when
-// a zero-length record ends the whole chain.
-bool read_block_records(std::istream& in, std::uint32_t length, RawCb& result, bool trace) {
-    for (std::uint64_t size = HCTL_SIZE; size < length;) {
-        const std::uint64_t at = position(in).value_or(0);
-        const auto buf = read_exact(in, HCB_SIZE);
-        if (!buf) {
-            result.outcome = RawCbOutcome::cut_short;
-            result.reason = "a record head lies past the end of the file";
-            return false;
-        }
-        const ControlRecordHead head = *unpack_hcb(*buf);
-        if (head.length == 0) {
-            if (trace)
-                std::cout << "zero found at  " << at << '\n';
-            return false;
-        }
+// Reads the records of one block. Returns false when the chain ends with it: a zero-length
+// record or damage.
+bool read_block_records(std::istream& in, const ChainBlock& block, RawCb& result, bool trace) {
+    const auto read_record = [&](const RecordAt& record) {
+        const ControlRecordHead& head = record.head;
         if (trace)
-            trace_record(at, head);
-        ControlRecord record{head.length, head.action, head.time, head.data, head.data};
-        if (head.length > HCB_SIZE) {
-            const auto rest = read_exact(in, head.length - HCB_SIZE);
-            if (!rest) {
-                result.outcome = RawCbOutcome::cut_short;
-                result.reason = "a record reaches past the end of the file";
-                return false;
-            }
-            record.payload += *rest;
+            trace_record(record.offset, head);
+        const auto payload = read_payload(in, head);
+        if (!payload) {
+            result.outcome = RawCbOutcome::cut_short;
+            result.reason = "a record reaches past the end of the file";
+            return false;
         }
-        result.records.push_back(std::move(record));
-        size += head.length;
+        result.records.push_back(
+            {head.length, head.action, head.time, std::move(*payload), head.data});
+        return true;
+    };
+    const RecordsWalk walk = walk_records(in, block, read_record);
+    if (walk.end == RecordsEnd::cut_short) {
+        result.outcome = RawCbOutcome::cut_short;
+        result.reason = "a record head lies past the end of the file";
     }
-    return true;
+    if (walk.end == RecordsEnd::zero_length && trace)
+        std::cout << "zero found at  " << walk.at << '\n';
+    return walk.end == RecordsEnd::block_end;
 }
 
 } // namespace
@@ -138,7 +131,7 @@ RawCb rawcb(std::istream& in, int prt) {
             if (trace)
                 std::cout << "cbh at  " << block.offset << ' ' << block.length << ' ' << block.next
                           << "\n(next cb at  " << block.next << " )\n";
-            return read_block_records(in, block.length, result, trace);
+            return read_block_records(in, block, result, trace);
         });
     if (end == ChainEnd::loops_back)
         result.outcome = RawCbOutcome::loops_back;

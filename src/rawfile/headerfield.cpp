@@ -139,10 +139,10 @@ void decode_extra_110(std::string_view bytes, DecodedHeader& header) {
         header.extra_failure = "seek error to extras";
         return;
     }
-    const std::string_view xbuf = bytes.substr(HEADR_SIZE, HXTRA110_SIZE);
+    const HXTRA110 extra = *unpack_hxtra110(bytes.substr(HEADR_SIZE, HXTRA110_SIZE));
     ExtraPart part;
-    part.extra = *unpack_hxtra(xbuf.substr(0, HXTRA_SIZE));
-    part.summaryoffset = unpack_hxtra110(xbuf)->summaryoffset;
+    part.extra = extra.extra;
+    part.summaryoffset = extra.summaryoffset;
     part.slot = *unpack_chanfmt(bytes.substr(CHANFMT_OFFSET_110, CHANFMT_SIZE));
     header.extra = part;
 }

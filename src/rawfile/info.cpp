@@ -51,27 +51,19 @@ void decode(const ControlRecordHead& head, const std::string& payload, ChainStat
     }
 }
 
-// Decodes one block's records from the current position; false ends the walk (`ok` tells
-// whether that was a zero-length record or damage).
-bool decode_block(std::istream& in, std::uint32_t length, ChainState& state, bool& ok) {
-    for (std::uint64_t size = HCTL_SIZE; size < length;) {
-        const auto buf = read_exact(in, HCB_SIZE);
-        if (!buf)
-            return ok = false;
-        const ControlRecordHead head = *unpack_hcb(*buf);
-        if (head.length == 0)
-            return false;
-        std::string payload = head.data;
-        if (head.length > HCB_SIZE) {
-            const auto rest = read_exact(in, head.length - HCB_SIZE);
-            if (!rest)
-                return ok = false;
-            payload += *rest;
-        }
-        decode(head, payload, state);
-        size += head.length;
-    }
-    return true;
+// Decodes one block's records; false ends the walk (`ok` tells whether that was a zero-length
+// record or damage).
+bool decode_block(std::istream& in, const ChainBlock& block, ChainState& state, bool& ok) {
+    const auto decode_record = [&](const RecordAt& record) {
+        const auto payload = read_payload(in, record.head);
+        if (payload)
+            decode(record.head, *payload, state);
+        return payload.has_value();
+    };
+    const RecordsEnd end = walk_records(in, block, decode_record).end;
+    if (end == RecordsEnd::cut_short || end == RecordsEnd::stopped)
+        ok = false;
+    return end == RecordsEnd::block_end;
 }
 
 Sites sites_of(const ChainState& state) {
@@ -90,7 +82,7 @@ std::optional<EventList> _raw_events(std::istream& in, std::uint32_t offset) {
     ChainState state;
     bool ok = true;
     const ChainEnd end = walk_chain(in, offset, ChainKind::control, [&](const ChainBlock& block) {
-        return decode_block(in, block.length, state, ok);
+        return decode_block(in, block, state, ok);
     });
     if (end == ChainEnd::cut_short || end == ChainEnd::loops_back || !ok)
         return std::nullopt;
@@ -147,7 +139,7 @@ namespace {
 // Sample count of the first channel: its chain's sample bytes / 2; nothing when a head cannot
 // be read, is shorter than itself, or the chain loops back.
 std::optional<std::uint64_t> first_channel_samples(std::istream& in, std::uint16_t formatcode) {
-    if (!seek(in, formatcode == 110 ? CHANFMT_OFFSET_110 : HEADR_SIZE))
+    if (!seek(in, slot_table_offset(formatcode)))
         return std::nullopt;
     const auto sbuf = read_exact(in, CHANFMT_SIZE);
     if (!sbuf)
@@ -236,7 +228,7 @@ std::optional<std::string> listing_line(std::istream& in, const std::string& pro
     const auto common = _comn_info(in, *h);
     if (!common)
         return std::nullopt;
-    if (!seek(in, h->formatcode == 110 ? CHANFMT_OFFSET_110 : HEADR_SIZE))
+    if (!seek(in, slot_table_offset(h->formatcode)))
         return std::nullopt;
     const std::string length = _rawlength(in, *h, false);
     const std::string tag =

@@ -109,16 +109,7 @@ std::optional<HXTRA> unpack_hxtra(std::string_view buf) {
 std::optional<HXTRA110> unpack_hxtra110(std::string_view buf) {
     if (buf.size() < HXTRA110_SIZE)
         return std::nullopt;
-    HXTRA110 x;
-    x.lcode = byte_at(buf, 0);
-    x.subset = byte_at(buf, 1);
-    x.bsex = byte_at(buf, 2);
-    x.filler = text_at(buf, 3, 17);
-    x.birthdate = u32le_at(buf, 20);
-    x.xguid = text_at(buf, 24, 32);
-    x.chdoffset = u32le_at(buf, 56);
-    x.summaryoffset = u32le_at(buf, 60);
-    return x;
+    return HXTRA110{*unpack_hxtra(buf), u32le_at(buf, HXTRA_SIZE)};
 }
 
 std::optional<ControlBlockHead> unpack_hctl(std::string_view buf) {
@@ -172,6 +163,31 @@ std::string pack_dbfmt(const DBFMT& d) {
     bytes::put_u8(out, d.datacode);
     bytes::put_u32le(out, d.timestamp);
     bytes::put_u32le(out, d.nextoffset);
+    return out;
+}
+
+std::string pack_hxtra(const HXTRA& x) {
+    std::string out;
+    bytes::put_u8(out, x.lcode);
+    bytes::put_u8(out, x.subset);
+    bytes::put_u8(out, x.bsex);
+    bytes::put_text(out, x.filler, 17);
+    bytes::put_u32le(out, x.birthdate);
+    bytes::put_text(out, x.xguid, 32);
+    bytes::put_u32le(out, x.spare);
+    return out;
+}
+
+std::string pack_hxtra110(const HXTRA110& x) {
+    std::string out = pack_hxtra(x.extra);
+    bytes::put_u32le(out, x.summaryoffset);
+    return out;
+}
+
+std::string pack_hctl(const ControlBlockHead& c) {
+    std::string out;
+    bytes::put_u32le(out, c.length);
+    bytes::put_u32le(out, c.next);
     return out;
 }
 

@@ -94,15 +94,11 @@ struct HXTRA {
     std::uint32_t spare = 0;
 };
 
-// Extra header of format 110 (64 bytes at offset 270).
+// Extra header of format 110 (64 bytes at offset 270): the 60 bytes every format's extra header
+// is read as, then the embedded summary's offset.
 struct HXTRA110 {
-    std::uint8_t lcode = 0;
-    std::uint8_t subset = 0;
-    std::uint8_t bsex = 0;
-    std::string filler;
-    std::uint32_t birthdate = 0;
-    std::string xguid;
-    std::uint32_t chdoffset = 0;     // readers take the table as following directly
+    HXTRA extra; // extra.spare is the descriptor table's offset (chdoffset); readers take the
+                 // table as following directly
     std::uint32_t summaryoffset = 0; // embedded summary file, 0 = none
 };
 
@@ -132,6 +128,9 @@ std::optional<ControlRecordHead> unpack_hcb(std::string_view buf);
 std::string pack_headr(const HEADR& h);
 std::string pack_chanfmt(const CHANFMT& c);
 std::string pack_dbfmt(const DBFMT& d);
+std::string pack_hxtra(const HXTRA& x);
+std::string pack_hxtra110(const HXTRA110& x);
+std::string pack_hctl(const ControlBlockHead& c);
 
 // File access shared by the readers. A failed read leaves the stream usable for the next seek.
 // Reads exactly `count` bytes from the current position, or nothing when the file ends first.

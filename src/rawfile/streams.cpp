@@ -19,8 +19,9 @@ using platform::say;
 std::string num(std::uint64_t value) { return std::to_string(value); }
 
 void show_extra(int prt, const HXTRA110& x) {
-    say(prt, num(x.lcode) + " " + num(x.subset) + " " + num(x.bsex) + " " + cstring(x.filler) +
-                 " " + num(x.birthdate) + " " + cstring(x.xguid) + " " + num(x.chdoffset) + " " +
+    const HXTRA& e = x.extra;
+    say(prt, num(e.lcode) + " " + num(e.subset) + " " + num(e.bsex) + " " + cstring(e.filler) +
+                 " " + num(e.birthdate) + " " + cstring(e.xguid) + " " + num(e.spare) + " " +
                  num(x.summaryoffset));
 }
 
@@ -42,7 +43,7 @@ std::optional<std::uint32_t> ampl_chain_start(std::string_view fixed, int prt) {
     }
     const HXTRA110 x = *unpack_hxtra110(fixed.substr(HEADR_SIZE, HXTRA110_SIZE));
     show_extra(prt, x);
-    if ((x.subset & SUBSET_EXTRA_DATA) == 0)
+    if ((x.extra.subset & SUBSET_EXTRA_DATA) == 0)
         return std::nullopt;
     for (std::size_t i = 0; i < SLOTS_110; ++i)
         say(prt, "read chd  " + num(CHANFMT_OFFSET_110 + CHANFMT_SIZE * i));
