@@ -37,8 +37,6 @@ std::string action_name(unsigned action) {
 
 namespace {
 
-std::string n(std::uint64_t value) { return std::to_string(value); }
-
 void trace_header(const HEADR& h) {
     std::cout << cstring(h.filetype) << ' ' << h.formatcode << ' ' << h.datecode << ' '
               << h.timecode << ' ' << cstring(h.clientcode) << ' ' << cstring(h.clientname) << ' '
@@ -49,11 +47,7 @@ void trace_header(const HEADR& h) {
 void trace_extra_110(std::istream& in) {
     const auto buf = read_exact(in, HXTRA110_SIZE);
     if (buf) {
-        const HXTRA110 x = *unpack_hxtra110(*buf);
-        const HXTRA& e = x.extra;
-        std::cout << n(e.lcode) << ' ' << n(e.subset) << ' ' << n(e.bsex) << ' '
-                  << cstring(e.filler) << ' ' << e.birthdate << ' ' << cstring(e.xguid) << ' '
-                  << e.spare << ' ' << x.summaryoffset << '\n';
+        std::cout << extra110_trace(*unpack_hxtra110(*buf)) << '\n';
     }
     std::cout << "@110, now at  " << position(in).value_or(0) << '\n';
 }

@@ -40,6 +40,13 @@ std::string cstring(std::string_view text, std::size_t maxlen) {
     return std::string(maxlen != 0 ? window : text);
 }
 
+std::string extra110_trace(const HXTRA110& x) {
+    const HXTRA& e = x.extra;
+    return std::to_string(e.lcode) + ' ' + std::to_string(e.subset) + ' ' + std::to_string(e.bsex) +
+           ' ' + cstring(e.filler) + ' ' + std::to_string(e.birthdate) + ' ' + cstring(e.xguid) +
+           ' ' + std::to_string(e.spare) + ' ' + std::to_string(x.summaryoffset);
+}
+
 std::optional<std::uint32_t> field_number(const std::optional<FieldValue>& value) {
     if (!value)
         return std::nullopt;

@@ -82,4 +82,8 @@ std::optional<std::string> field_text(const std::optional<FieldValue>& value);
 // text when no `maxlen` was given.
 std::string cstring(std::string_view text, std::size_t maxlen = 0);
 
+// The format-110 extra header as the readers' traces print it: its fields in file order, blank
+// between them.
+std::string extra110_trace(const HXTRA110& x);
+
 } // namespace rawfile

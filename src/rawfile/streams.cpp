@@ -18,13 +18,6 @@ using platform::say;
 
 std::string num(std::uint64_t value) { return std::to_string(value); }
 
-void show_extra(int prt, const HXTRA110& x) {
-    const HXTRA& e = x.extra;
-    say(prt, num(e.lcode) + " " + num(e.subset) + " " + num(e.bsex) + " " + cstring(e.filler) +
-                 " " + num(e.birthdate) + " " + cstring(e.xguid) + " " + num(e.spare) + " " +
-                 num(x.summaryoffset));
-}
-
 } // namespace
 
 std::optional<std::uint32_t> ampl_chain_start(std::string_view fixed, int prt) {
@@ -42,7 +35,7 @@ std::optional<std::uint32_t> ampl_chain_start(std::string_view fixed, int prt) {
         return std::nullopt;
     }
     const HXTRA110 x = *unpack_hxtra110(fixed.substr(HEADR_SIZE, HXTRA110_SIZE));
-    show_extra(prt, x);
+    say(prt, extra110_trace(x));
     if ((x.extra.subset & SUBSET_EXTRA_DATA) == 0)
         return std::nullopt;
     for (std::size_t i = 0; i < SLOTS_110; ++i)
