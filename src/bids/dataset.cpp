@@ -474,7 +474,11 @@ Dataset write_dataset(const std::vector<std::string>& rawpaths, const std::strin
         dataset.sessions.push_back({path, {}, {}, {}});
     if (const auto fault = options_fault(options))
         return with_outcome(std::move(dataset), Outcome::refused, *fault);
-    if (const auto fault = outdir_fault(outdir))
+    // "out/" names the folder "out", as a shell's completion writes it.
+    fs::path target(outdir);
+    if (target.filename().empty() && target.has_parent_path())
+        target = target.parent_path();
+    if (const auto fault = outdir_fault(target))
         return with_outcome(std::move(dataset), Outcome::refused, *fault);
 
     std::vector<Candidate> ordered;
@@ -505,7 +509,6 @@ Dataset write_dataset(const std::vector<std::string>& rawpaths, const std::strin
                                 "\" holds no letter or digit to name the task by: give a task "
                                 "name");
 
-    const fs::path target(outdir);
     const fs::path parent = target.parent_path().empty() ? fs::path(".") : target.parent_path();
     TempTree tree(platform::partial_name(parent));
     std::error_code ec;

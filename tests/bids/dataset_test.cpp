@@ -403,10 +403,12 @@ TEST(BidsDataset, BadInputIsRefusedAndWritesNothing) {
     EXPECT_EQ(testsupport::names_in(folder.path() / "full"), std::vector<std::string>{"mine.txt"});
     EXPECT_EQ(*testsupport::read_file(folder / "file"), "mine");
 
-    // An empty folder is taken.
+    // An empty folder is taken, also named with a separator at its end.
     fs::create_directory(folder.path() / "empty");
-    EXPECT_TRUE(bids::write_dataset(paths, folder / "empty", options_for("01")).ok());
-    EXPECT_TRUE(fs::exists(folder.path() / "empty/sub-01/ses-03"));
+    for (const char* name : {"empty", "new/"}) {
+        EXPECT_TRUE(bids::write_dataset(paths, folder / name, options_for("01")).ok()) << name;
+        EXPECT_TRUE(fs::exists(folder.path() / name / "sub-01/ses-03")) << name;
+    }
 }
 
 // A recording that cannot be exported is named with its reason and the others written, their
