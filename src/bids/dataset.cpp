@@ -113,7 +113,8 @@ class TempTree {
             platform::flush_folder(root_ / folder);
         platform::flush_folder(root_);
         std::error_code ec;
-        fs::remove(target, ec); // only an empty folder goes
+        if (fs::is_directory(fs::symlink_status(target, ec)))
+            fs::remove(target, ec); // only an empty folder goes
         fs::rename(root_, target, ec);
         if (ec)
             return fail("cannot name the dataset " + target.string() + ": " + ec.message());
