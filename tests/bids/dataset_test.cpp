@@ -481,6 +481,25 @@ TEST(BidsCommand, ExitStatusAndOutput) {
     EXPECT_EQ(
         read_tsv(folder.path() / "out/sub-01/ses-01/sub-01_ses-01_scans.tsv").at(0).at("acq_time"),
         "1985-01-01T10:00:00");
+    // The per-period figures are report --csv's, from its threshold column on.
+    const auto csv = testsupport::run_program(TAMREL_AVG, {"report", "--csv", paths[1]});
+    std::istringstream csv_lines(csv.output);
+    std::string line;
+    std::getline(csv_lines, line); // the header
+    const auto periods =
+        read_tsv(folder.path() / "out/derivatives/recompute-averages/sub-01/ses-02/eeg/"
+                                 "sub-01_ses-02_task-Beta1_periods.tsv");
+    ASSERT_EQ(periods.size(), 2u);
+    for (const Row& row : periods) {
+        ASSERT_TRUE(std::getline(csv_lines, line));
+        std::string figures;
+        for (const char* column :
+             {"threshold", "period", "T", "B", "TBR", "Raw", "sd", "TotalT", "TotalB", "TotalTBR",
+              "tcnt", "bcnt", "samp", "admitted", "artifacts"})
+            figures += "," + row.at(column);
+        EXPECT_EQ(line.substr(line.find(",session") + 8), figures);
+        EXPECT_EQ(row.at("date"), "1985-01-08");
+    }
 
     for (const auto& bad :
          std::vector<std::vector<std::string>>{{"--subject", "a-b"},
