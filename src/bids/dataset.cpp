@@ -532,6 +532,8 @@ Dataset write_dataset(const std::vector<std::string>& rawpaths, const std::strin
                                 "name");
 
     const fs::path parent = target.parent_path().empty() ? fs::path(".") : target.parent_path();
+    // What an export that was stopped or killed left beside it goes first.
+    platform::clear_partial_folders(parent);
     TempTree tree(platform::partial_name(parent));
     std::error_code ec;
     if (!fs::create_directory(tree.root(), ec))
