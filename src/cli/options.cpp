@@ -4,8 +4,6 @@
 #include "cli/commands.hpp"
 #include "platform/process.hpp"
 
-#include <cstdio>
-
 namespace cli {
 
 namespace {
@@ -41,12 +39,6 @@ std::string csv_field(const std::string& text) {
         quoted += c;
     }
     return quoted + '"';
-}
-
-std::string csv_number(double value) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.6f", value);
-    return text;
 }
 
 int batch_status(const std::vector<averaging::FileReport>& reports) {

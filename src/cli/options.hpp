@@ -3,6 +3,7 @@
 #pragma once
 
 #include "averaging/averaging.hpp"
+#include "platform/text.hpp"
 
 #include <CLI/CLI.hpp>
 
@@ -22,7 +23,7 @@ void add_threshold_option(CLI::App& command, int& threshold);
 std::string csv_field(const std::string& text);
 
 // A figure of a CSV row: six decimals.
-std::string csv_number(double value);
+using platform::csv_number;
 
 // A batch in which any file gave a failure line instead of period lines fails
 // (EXIT_FILE_FAILED), its output printed whole all the same; else EXIT_OK.

@@ -1,7 +1,8 @@
-// Blanks in texts read from the suite's files or typed by the user, the lines of a text, and the
-// line end of the text files the program writes.
+// Blanks in texts read from the suite's files or typed by the user, the lines of a text, the
+// line end of the text files the program writes, and the form of a figure in the tables it writes.
 #pragma once
 
+#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -60,6 +61,13 @@ inline std::vector<std::string_view> split_lines(std::string_view text) {
         text.remove_prefix(end + 1);
     }
     return lines;
+}
+
+// A figure of a CSV or TSV row: six decimals.
+inline std::string csv_number(double value) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.6f", value);
+    return text;
 }
 
 } // namespace platform
