@@ -29,10 +29,11 @@ Json session_json(const bids::SessionResult& session) {
     Json warnings = Json::array();
     for (const std::string& warning : session.warnings)
         warnings.push_back(latin1_to_utf8(warning));
-    Json out = {{"recording", latin1_to_utf8(session.rawpath)}};
-    if (!session.session.empty())
-        out["session"] = session.session;
-    else
+    // A recording of a dataset that was not written has no session, and only a reason of its
+    // own when it could not be read.
+    Json out = {{"recording", latin1_to_utf8(session.rawpath)},
+                {"session", session.session.empty() ? Json(nullptr) : Json(session.session)}};
+    if (!session.reason.empty())
         out["reason"] = latin1_to_utf8(session.reason);
     out["warnings"] = warnings;
     return out;
@@ -61,9 +62,13 @@ int run_bids(const BidsCommand& command) {
     }
     if (dataset.outcome != bids::Outcome::written)
         std::cerr << "tamrel-avg: no dataset written: " << dataset.reason << '\n';
-    const Json path =
-        dataset.outcome == bids::Outcome::written ? Json(latin1_to_utf8(dataset.path)) : nullptr;
-    print_json(std::cout, {{"dataset", path}, {"recordings", sessions}}, command.compact);
+    Json out = {{"dataset", nullptr}};
+    if (dataset.outcome == bids::Outcome::written)
+        out["dataset"] = latin1_to_utf8(dataset.path);
+    else
+        out["reason"] = latin1_to_utf8(dataset.reason);
+    out["recordings"] = sessions;
+    print_json(std::cout, out, command.compact);
     return dataset.ok() ? EXIT_OK : EXIT_FILE_FAILED;
 }
 
