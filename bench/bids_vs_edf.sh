@@ -8,13 +8,7 @@
 # median of the per-round ratios, which should stay at or below 1.5 (said on the last line).
 # Usage: bench/bids_vs_edf.sh [BUILD_DIR] (default build/release).
 set -euo pipefail
-build=${1:-build/release}
-rounds=${ROUNDS:-15}
-avg=$build/src/tamrel-avg
-dir=$(mktemp -d)
-trap 'rm -rf "$dir"' EXIT
-
-. "$(dirname "$0")/paired.sh"
+. "$(dirname "$0")/paired.sh" "$@"
 
 "$build/src/tamrel-demo" "$dir/suite" >/dev/null
 files=("$dir"/suite/Clients/C1001/*/*.RAW)

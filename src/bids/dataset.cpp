@@ -77,16 +77,14 @@ class TempTree {
         if (ec)
             return fail("cannot make the folder " + (root_ / relative).string() + ": " +
                         ec.message());
-        for (fs::path folder = relative; !folder.empty(); folder = folder.parent_path())
-            if (std::find(folders_.begin(), folders_.end(), folder) == folders_.end())
-                folders_.push_back(folder);
         return true;
     }
 
-    // Writes the new file `relative`.
+    // Writes the new file `relative`; it goes to the disk with the whole tree, before naming.
     bool write(const fs::path& relative, const std::string& text) {
-        const platform::Result written = platform::write_new_file(root_ / relative, text);
-        if (written.outcome != platform::Outcome::done)
+        const platform::Result written =
+            platform::write_new_file(root_ / relative, text, platform::Flush::with_tree);
+        if (!written.ok())
             return fail("cannot write " + (root_ / relative).string() + ": " + written.reason);
         return true;
     }
@@ -95,10 +93,6 @@ class TempTree {
     void remove(const fs::path& relative) {
         std::error_code ignored;
         fs::remove_all(root_ / relative, ignored);
-        std::erase_if(folders_, [&](const fs::path& folder) {
-            return std::mismatch(relative.begin(), relative.end(), folder.begin(), folder.end())
-                       .first == relative.end();
-        });
     }
 
     bool fail(std::string reason) {
@@ -106,12 +100,11 @@ class TempTree {
         return false;
     }
 
-    // Flushes every folder's names, then gives the tree the name `target` (an empty folder
-    // there is taken away first; anything else there stays and fails the naming).
+    // Makes the whole tree durable, then gives it the name `target` (an empty folder there is
+    // taken away first; anything else there stays and fails the naming).
     bool name(const fs::path& target) {
-        for (const fs::path& folder : folders_)
-            platform::flush_folder(root_ / folder);
-        platform::flush_folder(root_);
+        if (const platform::Result flushed = platform::flush_tree(root_); !flushed.ok())
+            return fail("cannot write " + root_.string() + ": " + flushed.reason);
         std::error_code ec;
         if (fs::is_directory(fs::symlink_status(target, ec)))
             fs::remove(target, ec); // only an empty folder goes
@@ -125,7 +118,6 @@ class TempTree {
 
   private:
     fs::path root_;
-    std::vector<fs::path> folders_; // made here, relative to the root
     std::string reason_;
     bool named_ = false;
 };
@@ -257,6 +249,7 @@ class Writer {
         // Until a session is in, each candidate for the first one brings its own shift.
         const std::chrono::days shift = sessions_.empty() ? shift_for(facts.startdate) : shift_;
         interchange::EdfOptions edf_options{options_.forced, options_.deidentify, std::nullopt};
+        edf_options.flush = platform::Flush::with_tree; // the tree is flushed before naming
         if (options_.deidentify)
             edf_options.shift = shift;
         // The report's averaging reads the recording beside the export, on a thread of its own

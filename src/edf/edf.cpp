@@ -139,7 +139,7 @@ std::optional<RecordPlan> plan_records(const std::vector<Rate>& rates) {
 }
 
 std::unique_ptr<Writer> Writer::create(const std::string& target, const FileSpec& contents,
-                                       std::string& reason) {
+                                       std::string& reason, platform::Flush flush) {
     reason = refusal(contents);
     if (!reason.empty())
         return nullptr;
@@ -174,7 +174,7 @@ std::unique_ptr<Writer> Writer::create(const std::string& target, const FileSpec
         reason = std::generic_category().message(EEXIST);
         return nullptr;
     }
-    auto file = platform::PendingFile::create(target, reason);
+    auto file = platform::PendingFile::create(target, reason, flush);
     if (!file)
         return nullptr;
     const auto headers =

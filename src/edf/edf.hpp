@@ -5,6 +5,8 @@
 // whole and flushed, never over an existing file.
 #pragma once
 
+#include "platform/newfile.hpp"
+
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -12,10 +14,6 @@
 #include <span>
 #include <string>
 #include <vector>
-
-namespace platform {
-class PendingFile;
-}
 
 namespace edf {
 
@@ -116,9 +114,10 @@ class Writer {
     // no ordinary signal, a gain without a fit, a rate without a plan, no data record, a count
     // too large for its header field, an annotation whose onset or duration is no finite
     // number of seconds or whose duration is negative), the target exists or the temporary
-    // file cannot be made.
+    // file cannot be made. `flush` says when the file goes to the disk (platform::PendingFile).
     static std::unique_ptr<Writer> create(const std::string& target, const FileSpec& contents,
-                                          std::string& reason);
+                                          std::string& reason,
+                                          platform::Flush flush = platform::Flush::now);
     ~Writer();
     Writer(const Writer&) = delete;
     Writer& operator=(const Writer&) = delete;

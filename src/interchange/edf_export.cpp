@@ -196,6 +196,7 @@ struct Common {
     std::vector<edf::Annotation> annotations;
     std::vector<MarkKind> kinds; // of each annotation
     std::array<int, 5> marks{};
+    platform::Flush flush = platform::Flush::now;
 };
 
 struct EegChannels {
@@ -322,7 +323,7 @@ std::optional<Pending> write_eeg(rawfile::RawFile& raw, EegChannels& eeg, const 
         data_ends += add_data_end(eeg.areas[c].count, records * plan->samples[c],
                                   eeg.signals[c].rate, text, contents.annotations);
     }
-    auto writer = edf::Writer::create(target, contents, failure.reason);
+    auto writer = edf::Writer::create(target, contents, failure.reason, common.flush);
     if (!writer)
         return std::nullopt;
 
@@ -395,7 +396,7 @@ std::optional<Pending> write_amplitudes(averaging::Streams& streams, const Commo
     for (std::size_t i = 0; i < 3; ++i)
         data_ends += add_data_end(sources[i]->length, records * FRAMES, signals[i].rate,
                                   "Amplitude data end " + signals[i].label, contents.annotations);
-    auto writer = edf::Writer::create(target, contents, failure.reason);
+    auto writer = edf::Writer::create(target, contents, failure.reason, common.flush);
     if (!writer)
         return std::nullopt;
 
@@ -434,6 +435,7 @@ std::chrono::year_month_day start_of(std::chrono::year_month_day recorded,
 std::optional<Common> common_of(const Identity& id, const std::vector<Mark>& marks,
                                 const EdfOptions& options, std::string& reason) {
     Common common;
+    common.flush = options.flush;
     if (const auto fault = start_fault(id)) {
         reason = *fault;
         return std::nullopt;

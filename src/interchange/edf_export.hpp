@@ -20,6 +20,9 @@ struct EdfOptions {
     // De-identified: the start moved back by this many days instead of to 1985-01-01, so that a
     // course of sessions keeps its spacing under one shift.
     std::optional<std::chrono::days> shift;
+    // When the files go to the disk: before export_edf returns, or with the folder tree they are
+    // written into (a dataset flushed whole before it is named).
+    platform::Flush flush = platform::Flush::now;
 };
 
 // What the raw file's header says of the recording and the client, read in one go.

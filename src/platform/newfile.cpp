@@ -86,11 +86,15 @@ Result write_durably(int fd, std::string_view bytes) {
     return {};
 }
 
-Result write_new_file(const std::filesystem::path& path, std::string_view bytes) {
+Result write_new_file(const std::filesystem::path& path, std::string_view bytes, Flush flush) {
     const int fd = open_new(path);
     if (fd < 0)
         return failed_with(errno);
-    Result result = write_durably(fd, bytes);
+    Result result;
+    if (flush == Flush::now)
+        result = write_durably(fd, bytes);
+    else if (!write_all(fd, bytes))
+        result = failed_with(errno);
     if (::close(fd) != 0 && result.ok())
         result = failed_with(errno);
     if (!result.ok()) {
@@ -113,6 +117,53 @@ void flush_folder(const std::filesystem::path& folder) {
 }
 #endif
 
+#ifdef __linux__
+Result flush_tree(const std::filesystem::path& root) {
+    const int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return failed_with(errno);
+    Result result;
+    if (::syncfs(fd) != 0)
+        result = failed_with(errno);
+    ::close(fd);
+    return result;
+}
+#else
+namespace {
+
+Result flush_file(const std::filesystem::path& path) {
+#ifdef _WIN32
+    const int fd = _wopen(path.c_str(), _O_RDWR | _O_BINARY);
+#else
+    const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+#endif
+    if (fd < 0)
+        return failed_with(errno);
+    Result result;
+    if (sync_file(fd) != 0)
+        result = failed_with(errno);
+    ::close(fd);
+    return result;
+}
+
+} // namespace
+
+Result flush_tree(const std::filesystem::path& root) {
+    std::error_code ec;
+    for (auto it = std::filesystem::recursive_directory_iterator(root, ec);
+         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+        if (it->is_directory(ec))
+            flush_folder(it->path());
+        else if (Result flushed = flush_file(it->path()); !flushed.ok())
+            return flushed;
+    }
+    if (ec)
+        return not_done(Outcome::failed, ec.message());
+    flush_folder(root);
+    return {};
+}
+#endif
+
 namespace {
 
 // Writes go to the disk in pieces of about this size.
@@ -124,13 +175,14 @@ constexpr int NAME_TRIES = 100;
 } // namespace
 
 std::unique_ptr<PendingFile> PendingFile::create(const std::filesystem::path& target,
-                                                 std::string& reason) {
+                                                 std::string& reason, Flush flush) {
     const std::filesystem::path folder = target.parent_path();
     clear_partial_leftovers(folder);
     // The exclusive open keeps clear of anything already there: a name taken, the next one.
     for (int tried = 0; tried < NAME_TRIES; ++tried) {
         std::unique_ptr<PendingFile> file(new PendingFile(partial_name(folder), target));
         file->fd_ = open_new(file->temp_);
+        file->flush_ = flush;
         if (file->fd_ >= 0)
             return file;
         const int error = errno;
@@ -191,7 +243,7 @@ bool PendingFile::append(std::string_view bytes) {
 bool PendingFile::finish() {
     if (done_ || !write_gathered())
         return false;
-    if (sync_file(fd_) != 0)
+    if (flush_ == Flush::now && sync_file(fd_) != 0)
         return fail(errno_text(errno));
     const int closed = ::close(fd_);
     fd_ = -1;
@@ -202,7 +254,8 @@ bool PendingFile::finish() {
         return fail(named.reason);
     forget_temp();
     done_ = true;
-    flush_folder(target_.parent_path());
+    if (flush_ == Flush::now)
+        flush_folder(target_.parent_path());
     return true;
 }
 

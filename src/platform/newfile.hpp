@@ -10,11 +10,21 @@
 
 namespace platform {
 
+// When a new file goes to the disk: before the call returns, or with the whole folder tree it
+// lies in (flush_tree), as a tree of many small files written under a temporary name does
+// before it is named: one flush for all of them instead of one a file.
+enum class Flush { now, with_tree };
+
 // Creates `path` exclusively (never over an existing entry, also when another program creates
-// it at the same moment), writes all of `bytes` in binary and makes them durable. Not done:
-// exists when something was there first, else failed with the system's reason. A file this call
-// made but could not fill is removed again.
-Result write_new_file(const std::filesystem::path& path, std::string_view bytes);
+// it at the same moment), writes all of `bytes` in binary and makes them durable (or leaves that
+// to flush_tree). Not done: exists when something was there first, else failed with the system's
+// reason. A file this call made but could not fill is removed again.
+Result write_new_file(const std::filesystem::path& path, std::string_view bytes,
+                      Flush flush = Flush::now);
+
+// Makes every file and folder entry under `root` durable: on Linux with one flush of the file
+// system that holds it (syncfs), elsewhere file by file and folder by folder.
+Result flush_tree(const std::filesystem::path& root);
 
 // Writes all of `bytes` to the open file `fd` and makes them durable (fsync, or _commit on
 // Windows), or says why not.
@@ -35,9 +45,10 @@ class PendingFile {
   public:
     // The temporary file beside `target`, made exclusively, after the folder's leftovers are
     // cleared; nothing, with `reason` in the system's words, when it cannot be made (a missing
-    // or unwritable folder, a full disk).
+    // or unwritable folder, a full disk). With Flush::with_tree, finish() names the file without
+    // flushing it: the tree it lies in is flushed before that is named.
     static std::unique_ptr<PendingFile> create(const std::filesystem::path& target,
-                                               std::string& reason);
+                                               std::string& reason, Flush flush = Flush::now);
     ~PendingFile();
     PendingFile(const PendingFile&) = delete;
     PendingFile& operator=(const PendingFile&) = delete;
@@ -46,7 +57,8 @@ class PendingFile {
     // write failed, reason() telling why.
     bool append(std::string_view bytes);
 
-    // Writes what is gathered, flushes the file to the disk and gives it the target's name;
+    // Writes what is gathered, flushes the file to the disk (unless the tree will) and gives it
+    // the target's name;
     // false when any step failed (the name taken meanwhile: the system's "file exists"), with
     // reason() telling why and the temporary file removed.
     bool finish();
@@ -66,6 +78,7 @@ class PendingFile {
     std::string gathered_;
     std::string reason_;
     bool done_ = false;
+    Flush flush_ = Flush::now;
 };
 
 } // namespace platform
