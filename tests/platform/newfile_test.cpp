@@ -149,3 +149,22 @@ TEST(PendingFile, AStopSignalLeavesNothing) {
 }
 
 #endif
+
+// Files left for the tree's flush are whole and named all the same; the flush of a folder that
+// is not there fails rather than pass for done.
+TEST(FlushTree, FilesLeftToTheTreeAreWrittenWholeAndTheTreeFlushes) {
+    TempFolder folder;
+    const fs::path sub = folder.path() / "tree" / "sub";
+    fs::create_directories(sub);
+    ASSERT_TRUE(platform::write_new_file(sub / "a.tsv", "a\tb\n", platform::Flush::with_tree).ok());
+    std::string reason;
+    auto file = PendingFile::create(sub / "b.edf", reason, platform::Flush::with_tree);
+    ASSERT_TRUE(file) << reason;
+    ASSERT_TRUE(file->append(std::string(300 * 1024, 'y')));
+    ASSERT_TRUE(file->finish()) << file->reason();
+    EXPECT_TRUE(platform::flush_tree(folder.path() / "tree").ok());
+    EXPECT_EQ(read_file(sub / "a.tsv"), "a\tb\n");
+    EXPECT_EQ(read_file(sub / "b.edf"), std::string(300 * 1024, 'y'));
+    EXPECT_EQ(names_in(sub), (std::vector<std::string>{"a.tsv", "b.edf"}));
+    EXPECT_FALSE(platform::flush_tree(folder.path() / "missing").ok());
+}
