@@ -1,6 +1,8 @@
 #include "gui/app/result_dialog.hpp"
 
+#include "gui/app/exports.hpp"
 #include "gui/app/trend_window.hpp"
+#include "gui/widgets/busybox.hpp"
 #include "gui/widgets/fixfont.hpp"
 #include "gui/widgets/latin1.hpp"
 
@@ -38,6 +40,42 @@ QString report_text(const app::ReportLines& lines) {
 QSize available_size(const QWidget* widget) {
     const QScreen* screen = widget->screen();
     return screen ? screen->availableGeometry().size() : QSize(800, 600);
+}
+
+// "Saved as" and the folder's full path in `saved`; a folder that could not be written, and the
+// sessions left out, in a message over `dialog`, which stays.
+void tell_export(QDialog& dialog, QLabel& saved, const std::string& what, const ExportDone& done) {
+    std::string left_out;
+    for (const std::string& line : done.left_out)
+        left_out += "\n" + line;
+    if (!done.folder.ok()) {
+        saved.clear();
+        std::string text = "The " + what + " could not be written into " +
+                           app::full_path(done.folder.path) + ":\n" + done.folder.error;
+        if (!left_out.empty())
+            text += "\n\nSessions not exported:" + left_out;
+        QMessageBox::critical(&dialog, "Export not written", latin1(text));
+        return;
+    }
+    saved.setText("Saved as " + latin1(app::full_path(done.folder.path)));
+    if (!left_out.empty())
+        QMessageBox::warning(&dialog, "Sessions left out",
+                             latin1("Sessions not exported into " +
+                                    app::full_path(done.folder.path) + ":" + left_out));
+}
+
+// Runs an export under a busy box over `dialog`, its status line naming each session as the
+// export starts on it, and tells what it came to.
+void run_export(QDialog& dialog, QLabel& saved, const std::string& what,
+                const std::function<ExportDone(const ExportProgress&)>& work) {
+    ExportDone done;
+    {
+        BusyBox busy(&dialog, latin1("Exporting " + what));
+        done = work([&busy](std::size_t index, std::size_t count, const std::string& path) {
+            busy.newstatus(QString("%1 of %2: %3").arg(index + 1).arg(count).arg(latin1(path)));
+        });
+    }
+    tell_export(dialog, saved, what, done);
 }
 
 } // namespace
@@ -89,6 +127,24 @@ std::optional<std::string> ResultDialog(QWidget* root, const app::Result& result
             dialog.accept();
         });
     }
+    // The exports' "Saved as" line, in a footer of its own under the buttons (so that the
+    // report stays the dialog's first label).
+    auto* footer = new QWidget(&dialog);
+    auto* footer_layout = new QHBoxLayout(footer);
+    footer_layout->setContentsMargins(0, 0, 0, 0);
+    auto* saved = new QLabel(footer);
+    saved->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    footer_layout->addWidget(saved);
+    const bool exportable = !raw_paths(result).empty();
+    auto* edf_button = new QPushButton("Export (EDF+)", &dialog);
+    edf_button->setAutoDefault(false);
+    edf_button->setEnabled(exportable);
+    buttons->addWidget(edf_button);
+    QObject::connect(edf_button, &QPushButton::clicked, &dialog, [&] {
+        run_export(dialog, *saved, "EDF+ files", [&](const ExportProgress& progress) {
+            return export_edf_folder(result, progress);
+        });
+    });
     QPointer<TrendWindow> trend_window;
     if (trend::has_averaged_period(result.report.files)) {
         auto* button = new QPushButton("Trend chart", &dialog);
@@ -107,6 +163,7 @@ std::optional<std::string> ResultDialog(QWidget* root, const app::Result& result
         });
     }
     layout->addLayout(buttons);
+    layout->addWidget(footer);
 
     dialog.exec();
     return pressed;

@@ -36,11 +36,12 @@ namespace {
 
 const QString SAVE = "Save (to export folder)";
 const QString PRINT = "Print (to print folder)";
+const QString EXPORT_EDF = "Export (EDF+)";
 
 class ResultDialogTest : public ::testing::Test {
   protected:
     std::optional<std::string> show(const app::ReportLines& lines) {
-        const app::Result result{"alex", 0, {lines, {}}, ""};
+        const app::Result result{"alex", 0, {lines, {}}, "", ""};
         const auto act = [this](const std::string& answer) {
             acted.push_back(answer);
             return failure;
@@ -59,7 +60,7 @@ TEST_F(ResultDialogTest, ShowsTheReportAndAnswersWithThePressedButton) {
     for (const QString& pressed : {QString("OK"), SAVE, PRINT}) {
         acted.clear();
         when_shown<QDialog>([&](QDialog& dialog) {
-            EXPECT_EQ(button_texts(dialog), (QStringList{"OK", SAVE, PRINT}));
+            EXPECT_EQ(button_texts(dialog), (QStringList{"OK", SAVE, PRINT, EXPORT_EDF}));
             auto* report = dialog.findChild<QLabel*>();
             EXPECT_EQ(report->text(), "T=theta\n\n  12.0");
             EXPECT_EQ(report->textFormat(), Qt::PlainText);
@@ -124,7 +125,7 @@ TEST_F(ResultDialogTest, FailedSaveIsToldAndTheReportStaysForAnotherPress) {
               "The report could not be saved as /x/alex_00_avg.txt:\nNo such file or directory");
     EXPECT_TRUE(visible_under_message);
     EXPECT_TRUE(visible_after_message);
-    EXPECT_EQ(buttons_after_message, (QStringList{"OK", SAVE, PRINT}));
+    EXPECT_EQ(buttons_after_message, (QStringList{"OK", SAVE, PRINT, EXPORT_EDF}));
     EXPECT_EQ(acted, (std::vector<std::string>{PRINT.toStdString(), SAVE.toStdString()}));
 }
 
