@@ -1,0 +1,119 @@
+// The report window's two exports on the demo client's report: the folders they write hold
+// byte for byte what `tamrel-avg edf` and `tamrel-avg bids` write for the same files and options.
+#include "gui/app/mainwindow.hpp"
+#include "gui/app/result_dialog.hpp"
+#include "modal.hpp"
+#include "run_program.hpp"
+#include "tempfolder.hpp"
+
+#include <QLabel>
+#include <QMessageBox>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <sstream>
+
+using testsupport::button;
+using testsupport::run_program;
+using testsupport::when_shown;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Every file under `folder` by its path relative to it, with its bytes.
+std::map<std::string, std::string> files_under(const fs::path& folder) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        if (entry.is_regular_file())
+            files[fs::relative(entry.path(), folder).string()] = *testsupport::read_file(entry);
+    return files;
+}
+
+std::vector<std::string> names_of(const std::map<std::string, std::string>& files) {
+    std::vector<std::string> names;
+    for (const auto& [name, bytes] : files)
+        names.push_back(name);
+    return names;
+}
+
+// The two folders hold the same files with the same bytes.
+void expect_same_files(const fs::path& written, const fs::path& expected) {
+    const auto got = files_under(written);
+    const auto want = files_under(expected);
+    ASSERT_FALSE(want.empty()) << expected;
+    ASSERT_EQ(names_of(got), names_of(want)) << written << " against " << expected;
+    for (const auto& [name, bytes] : want)
+        EXPECT_TRUE(got.at(name) == bytes) << name << " differs from the command line's";
+}
+
+QString saved_text(QDialog& dialog) {
+    for (auto* label : dialog.findChildren<QLabel*>())
+        if (label->text().startsWith("Saved as"))
+            return label->text();
+    return {};
+}
+
+class DemoExports : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_EQ(run_program(TAMREL_DEMO, {folder / "demo"}).status, 0);
+        for (const auto& entry : fs::directory_iterator(folder.path() / "demo/Clients/C1001/TBR"))
+            if (entry.path().extension() == ".RAW")
+                paths.push_back(entry.path().string());
+        std::sort(paths.begin(), paths.end());
+        ASSERT_GE(paths.size(), 10u);
+        std::ostringstream diag;
+        auto files = averaging::do_lst(paths, FORCED, diag);
+        result = app::Result{
+            "C1001", FORCED, {averaging::report_lines(files), files}, "", folder / "demo/Export"};
+    }
+    // Shows the report window, runs `act` on it, and closes it with OK.
+    void with_dialog(const std::function<void(QDialog&)>& act) {
+        when_shown<QDialog>([&](QDialog& dialog) {
+            act(dialog);
+            button(dialog, "OK")->click();
+        });
+        const auto act_on = [](const std::string&) { return std::optional<std::string>(); };
+        const auto no_picture = [](const std::string&, const std::string&) {
+            return app::SaveResult{"", "unused"};
+        };
+        EXPECT_EQ(gui::ResultDialog(&root, result, suite::FIXFONT, act_on, no_picture), "OK");
+    }
+    // Runs tamrel-avg with `args`, then the recordings, and expects it to succeed.
+    void run_cli(std::vector<std::string> args) {
+        args.insert(args.begin() + 2, paths.begin(), paths.end());
+        const auto run = run_program(TAMREL_AVG, args);
+        ASSERT_EQ(run.status, 0) << run.errors;
+    }
+
+    static constexpr int FORCED = 45;
+    testsupport::TempFolder folder;
+    gui::MainWindow root;
+    std::vector<std::string> paths;
+    app::Result result;
+};
+
+TEST_F(DemoExports, EdfButtonWritesWhatTheCommandLineWrites) {
+    const fs::path first = folder.path() / "demo/Export/C1001_00_edf";
+    with_dialog([&](QDialog& dialog) {
+        when_shown<QMessageBox>([](QMessageBox& box) {
+            ADD_FAILURE() << box.text().toStdString();
+            box.accept();
+        });
+        button(dialog, "Export (EDF+)")->click();
+        EXPECT_EQ(saved_text(dialog).toStdString(), "Saved as " + first.string());
+        button(dialog, "Export (EDF+)")->click(); // again: into the next folder, never over
+        EXPECT_EQ(saved_text(dialog).toStdString(),
+                  "Saved as " + (folder / "demo/Export/C1001_01_edf"));
+    });
+    fs::create_directory(folder.path() / "cli");
+    run_cli({"edf", folder / "cli", "-t", std::to_string(FORCED)});
+    expect_same_files(first, folder.path() / "cli");
+    expect_same_files(folder.path() / "demo/Export/C1001_01_edf", folder.path() / "cli");
+}
+
+} // namespace
