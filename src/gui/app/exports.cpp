@@ -69,4 +69,27 @@ ExportDone export_edf_folder(const app::Result& result, const ExportProgress& pr
     return done;
 }
 
+ExportDone export_bids_folder(const app::Result& result, bids::Options options,
+                              const ExportProgress& progress) {
+    ExportDone done;
+    done.folder = app::make_numbered_folder(result.exportpath, result.clientid, app::BIDS_FOLDER);
+    if (!done.folder.ok())
+        return done;
+    name_other_files(result, done.left_out);
+    options.forced = result.forced;
+    const bids::Dataset dataset = bids::write_dataset(
+        raw_paths(result), platform::resolve_path(done.folder.path).string(), options, progress);
+    for (const bids::SessionResult& session : dataset.sessions) {
+        for (const std::string& warning : session.warnings)
+            std::cerr << session.rawpath << ": " << warning << '\n';
+        if (session.session.empty())
+            done.left_out.push_back(session.rawpath + ": " + session.reason);
+    }
+    if (dataset.outcome != bids::Outcome::written) {
+        remove_if_empty(done.folder.path);
+        done.folder.error = dataset.reason;
+    }
+    return done;
+}
+
 } // namespace gui

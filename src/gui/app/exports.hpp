@@ -4,8 +4,7 @@
 #pragma once
 
 #include "app/loop.hpp"
-#include <cstddef>
-#include <functional>
+#include "bids/dataset.hpp"
 #include <string>
 #include <vector>
 
@@ -22,13 +21,19 @@ struct ExportDone {
 };
 
 // Told before each session is exported: its place from 0, the number of sessions and its path.
-using ExportProgress =
-    std::function<void(std::size_t index, std::size_t count, const std::string& path)>;
+using ExportProgress = bids::Progress;
 
 // Writes each raw session of the report as `tamrel-avg edf` writes it (NAME.edf,
 // NAME_amplitudes.edf, with the report's forced threshold) into a new numbered folder "edf". A
 // session that cannot be exported is left out and named; when none could be, the folder is
 // removed again and the export fails.
 ExportDone export_edf_folder(const app::Result& result, const ExportProgress& progress);
+
+// Writes the report's raw sessions as `tamrel-avg bids` writes them, one BIDS dataset with
+// `options` (its forced threshold the report's), into a new numbered folder "bids". A session
+// that cannot be exported is left out and named; a dataset that cannot be written at all leaves
+// no folder behind.
+ExportDone export_bids_folder(const app::Result& result, bids::Options options,
+                              const ExportProgress& progress);
 
 } // namespace gui

@@ -1,5 +1,6 @@
 #include "gui/app/result_dialog.hpp"
 
+#include "gui/app/bids_dialog.hpp"
 #include "gui/app/exports.hpp"
 #include "gui/app/trend_window.hpp"
 #include "gui/widgets/busybox.hpp"
@@ -143,6 +144,18 @@ std::optional<std::string> ResultDialog(QWidget* root, const app::Result& result
     QObject::connect(edf_button, &QPushButton::clicked, &dialog, [&] {
         run_export(dialog, *saved, "EDF+ files", [&](const ExportProgress& progress) {
             return export_edf_folder(result, progress);
+        });
+    });
+    auto* bids_button = new QPushButton("Export (BIDS)", &dialog);
+    bids_button->setAutoDefault(false);
+    bids_button->setEnabled(exportable);
+    buttons->addWidget(bids_button);
+    QObject::connect(bids_button, &QPushButton::clicked, &dialog, [&] {
+        const std::optional<bids::Options> options = ask_bids_options(&dialog);
+        if (!options)
+            return;
+        run_export(dialog, *saved, "BIDS dataset", [&](const ExportProgress& progress) {
+            return export_bids_folder(result, *options, progress);
         });
     });
     QPointer<TrendWindow> trend_window;

@@ -1,5 +1,6 @@
 // The report window's two exports on the demo client's report: the folders they write hold
 // byte for byte what `tamrel-avg edf` and `tamrel-avg bids` write for the same files and options.
+#include "gui/app/bids_dialog.hpp"
 #include "gui/app/mainwindow.hpp"
 #include "gui/app/result_dialog.hpp"
 #include "modal.hpp"
@@ -8,6 +9,7 @@
 
 #include <QLabel>
 #include <QMessageBox>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -114,6 +116,39 @@ TEST_F(DemoExports, EdfButtonWritesWhatTheCommandLineWrites) {
     run_cli({"edf", folder / "cli", "-t", std::to_string(FORCED)});
     expect_same_files(first, folder.path() / "cli");
     expect_same_files(folder.path() / "demo/Export/C1001_01_edf", folder.path() / "cli");
+}
+
+TEST_F(DemoExports, BidsButtonWritesWhatTheCommandLineWrites) {
+    const struct {
+        const char* line;
+        std::vector<std::string> options; // tamrel-avg bids's for the same choices
+        bool deidentify;
+    } cases[] = {{gui::LINE_50, {"--line-frequency", "50", "--deidentify"}, true},
+                 {gui::LINE_UNKNOWN, {}, false}};
+    with_dialog([&](QDialog& dialog) {
+        for (const auto& c : cases) {
+            when_shown<gui::BidsDialog>([&](gui::BidsDialog& options) {
+                QTest::keyClicks(options.subject(), "01");
+                options.line_frequency()->setCurrentText(c.line);
+                options.deidentify()->setChecked(c.deidentify);
+                when_shown<QMessageBox>([](QMessageBox& box) {
+                    ADD_FAILURE() << box.text().toStdString();
+                    box.accept();
+                });
+                options.ok()->click();
+            });
+            button(dialog, "Export (BIDS)")->click();
+        }
+        EXPECT_EQ(saved_text(dialog).toStdString(),
+                  "Saved as " + (folder / "demo/Export/C1001_01_bids"));
+    });
+    for (std::size_t n = 0; n < std::size(cases); ++n) {
+        const std::string cli = folder / ("cli" + std::to_string(n));
+        std::vector<std::string> args{"bids", cli, "--subject", "01", "-t", std::to_string(FORCED)};
+        args.insert(args.end(), cases[n].options.begin(), cases[n].options.end());
+        run_cli(args);
+        expect_same_files(folder / ("demo/Export/C1001_0" + std::to_string(n) + "_bids"), cli);
+    }
 }
 
 } // namespace
