@@ -21,5 +21,6 @@ void add_stats(CLI::App& app, int& status);
 void add_trim(CLI::App& app, int& status);
 void add_trend(CLI::App& app, int& status);
 void add_edf(CLI::App& app, int& status);
+void add_bids(CLI::App& app, int& status);
 
 } // namespace cli

@@ -64,7 +64,7 @@ Json export_json(const std::string& path, const interchange::EdfExport& done) {
 // Exports every recording, telling each one that is not exported on standard error; a batch
 // with any such recording fails, the others written all the same.
 int run_edf(const EdfCommand& command) {
-    const interchange::EdfOptions options{command.threshold, command.deidentify};
+    const interchange::EdfOptions options{command.threshold, command.deidentify, std::nullopt};
     Json exported = Json::array();
     int status = EXIT_OK;
     for (const std::string& path : command.files) {

@@ -28,6 +28,7 @@ int run(int argc, char** argv) {
     cli::add_trim(app, status);
     cli::add_trend(app, status);
     cli::add_edf(app, status);
+    cli::add_bids(app, status);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {

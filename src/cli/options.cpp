@@ -3,8 +3,6 @@
 #include "app/threshold.hpp"
 #include "platform/process.hpp"
 
-#include <cstdio>
-
 namespace cli {
 
 namespace {
@@ -40,12 +38,6 @@ std::string csv_field(const std::string& text) {
         quoted += c;
     }
     return quoted + '"';
-}
-
-std::string csv_number(double value) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.6f", value);
-    return text;
 }
 
 } // namespace cli

@@ -2,6 +2,8 @@
 // and the CSV fields they print.
 #pragma once
 
+#include "platform/text.hpp"
+
 #include <CLI/CLI.hpp>
 
 #include <string>
@@ -19,6 +21,6 @@ void add_threshold_option(CLI::App& command, int& threshold);
 std::string csv_field(const std::string& text);
 
 // A figure of a CSV row: six decimals.
-std::string csv_number(double value);
+using platform::csv_number;
 
 } // namespace cli

@@ -14,17 +14,6 @@ constexpr char TEXT_END = '\x14';
 constexpr char DURATION_START = '\x15';
 constexpr char TAL_END = '\0';
 
-// `text` without the bytes a TAL reserves (0, 20, 21) and the other control bytes.
-std::string annotation_text(const std::string& text) {
-    std::string out;
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte >= 32 && byte != 127)
-            out += c;
-    }
-    return out;
-}
-
 // "+onset[\x15duration]\x14text\x14\x00"
 std::string tal(const Annotation& annotation) {
     std::string out(1, annotation.onset < 0 ? '-' : '+');
@@ -67,6 +56,16 @@ std::uint64_t record_of(double onset, std::uint64_t records, std::uint32_t secon
 }
 
 } // namespace
+
+std::string annotation_text(const std::string& text) {
+    std::string out;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 32 && byte != 127)
+            out += c;
+    }
+    return out;
+}
 
 std::string seconds_text(double seconds) {
     char text[400]; // any double in fixed form with 8 decimals fits

@@ -16,6 +16,10 @@ namespace edf {
 // without a point ("3", "12.5", "0.00390625"). Multiples of 1/256 s come out exactly.
 std::string seconds_text(double seconds);
 
+// An annotation's text as the file holds it: without the bytes a TAL reserves (0, 20, 21) and
+// the other control bytes.
+std::string annotation_text(const std::string& text);
+
 // The annotations of a file, each placed in its record and kept as its TAL, in onset order.
 // Each record's bytes are made only when it is written, so memory holds the annotations and
 // never a padded copy per record.

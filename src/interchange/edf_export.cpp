@@ -61,7 +61,7 @@ std::string check_failure(const averaging::CheckedSession& checked, const std::s
     }
 }
 
-// What the raw file's header says of the recording and the client.
+// The header's facts and what the EEG channels' signals need of it.
 struct Identity {
     edf::Patient patient;
     std::optional<std::chrono::year_month_day> startdate;
@@ -92,6 +92,15 @@ Identity identity_of(const rawfile::RawFile& raw) {
     id.clockrate = static_cast<std::uint16_t>(number_field(raw, "CLOCKRATE"));
     id.channels = static_cast<int>(number_field(raw, "NUMBERCHANNELS"));
     return id;
+}
+
+// Why the start cannot be dated, or nothing when it is a day and a time of day.
+std::optional<std::string> start_fault(const Identity& id) {
+    if (!id.startdate)
+        return "has a date that is no calendar day";
+    if (id.starttime >= SECONDS_PER_DAY)
+        return "has a start time that is no time of day";
+    return std::nullopt;
 }
 
 // A channel's samples as stored, read from its blocks in chain order through one window of the
@@ -185,6 +194,7 @@ struct Common {
     edf::Patient patient;
     edf::Recording recording;
     std::vector<edf::Annotation> annotations;
+    std::vector<MarkKind> kinds; // of each annotation
     std::array<int, 5> marks{};
 };
 
@@ -248,15 +258,28 @@ int add_data_end(std::uint64_t samples, std::uint64_t padded, const edf::Rate& r
     return 1;
 }
 
-EdfFile file_of(const std::string& path, const edf::Writer& writer,
-                const std::vector<edf::Signal>& signals, std::uint64_t records) {
+// The file's annotations with their kinds: those of `kinds` first, then the padding's.
+std::vector<FileMark> marks_of(const std::vector<edf::Annotation>& annotations,
+                               const std::vector<MarkKind>& kinds) {
+    std::vector<FileMark> marks;
+    marks.reserve(annotations.size());
+    for (std::size_t i = 0; i < annotations.size(); ++i)
+        marks.push_back({i < kinds.size() ? kinds[i] : MarkKind::data_end, annotations[i]});
+    return marks;
+}
+
+EdfFile file_of(const std::string& path, const edf::Writer& writer, const edf::FileSpec& contents,
+                const std::vector<MarkKind>& kinds) {
     EdfFile file;
     file.path = path;
-    for (const edf::Signal& s : signals)
+    for (const edf::Signal& s : contents.signals) {
         file.labels.push_back(s.label);
-    file.records = records;
+        file.rates.push_back(s.rate);
+    }
+    file.records = contents.records;
     file.record_seconds = writer.plan().seconds;
     file.gains = writer.gains();
+    file.marks = marks_of(contents.annotations, kinds);
     return file;
 }
 
@@ -323,7 +346,7 @@ std::optional<Pending> write_eeg(rawfile::RawFile& raw, EegChannels& eeg, const 
             failure = {EdfOutcome::unusable, std::string(CHANGED)};
             return std::nullopt;
         }
-    EdfFile file = file_of(target, *writer, eeg.signals, records);
+    EdfFile file = file_of(target, *writer, contents, common.kinds);
     return Pending{std::move(writer), std::move(file), data_ends};
 }
 
@@ -392,35 +415,49 @@ std::optional<Pending> write_amplitudes(averaging::Streams& streams, const Commo
             failure = {EdfOutcome::unusable, std::string(CHANGED)};
             return std::nullopt;
         }
-    EdfFile file = file_of(target, *writer, signals, records);
+    EdfFile file = file_of(target, *writer, contents, common.kinds);
     return Pending{std::move(writer), std::move(file), data_ends};
+}
+
+// The start a file is dated with: the recording's own, or de-identified 1985-01-01 or the start
+// moved back by the shift.
+std::chrono::year_month_day start_of(std::chrono::year_month_day recorded,
+                                     const EdfOptions& options) {
+    if (!options.deidentify)
+        return recorded;
+    if (!options.shift)
+        return ANONYMOUS_START;
+    return std::chrono::year_month_day{std::chrono::sys_days{recorded} - *options.shift};
 }
 
 // The session's marks and the header's identification, as both files carry them.
 std::optional<Common> common_of(const Identity& id, const std::vector<Mark>& marks,
                                 const EdfOptions& options, std::string& reason) {
     Common common;
-    if (!id.startdate) {
-        reason = "has a date that is no calendar day";
+    if (const auto fault = start_fault(id)) {
+        reason = *fault;
         return std::nullopt;
     }
-    if (id.starttime >= SECONDS_PER_DAY) {
-        reason = "has a start time that is no time of day";
+    const std::chrono::year_month_day start = start_of(*id.startdate, options);
+    const int year = static_cast<int>(start.year());
+    if (year < 1985 || year > 2084) {
+        if (!options.deidentify)
+            reason = "was recorded in " + std::to_string(year) +
+                     ", outside the years 1985 to 2084 that EDF+ can date (--deidentify dates it "
+                     "1985-01-01)";
+        else
+            reason = "would be dated in " + std::to_string(year) +
+                     " once its dates are shifted, outside the years 1985 to 2084 that EDF+ can "
+                     "date";
         return std::nullopt;
     }
-    const int year = static_cast<int>(id.startdate->year());
-    if (!options.deidentify && (year < 1985 || year > 2084)) {
-        reason = "was recorded in " + std::to_string(year) +
-                 ", outside the years 1985 to 2084 that EDF+ can date (--deidentify dates it "
-                 "1985-01-01)";
-        return std::nullopt;
-    }
-    common.recording.startdate = options.deidentify ? ANONYMOUS_START : *id.startdate;
+    common.recording.startdate = start;
     common.recording.starttime = std::chrono::seconds{id.starttime};
     if (!options.deidentify)
         common.patient = id.patient;
     for (const Mark& mark : marks) {
         common.annotations.push_back(annotation_of(mark));
+        common.kinds.push_back(mark.kind);
         ++common.marks[static_cast<std::size_t>(mark.kind)];
     }
     return common;
@@ -437,6 +474,22 @@ EdfTargets default_targets(const std::string& rawpath, const std::string& outdir
     const std::string name = fs::path(platform::resolve_path(rawpath)).stem().string();
     return {(fs::path(outdir) / (name + ".edf")).string(),
             (fs::path(outdir) / (name + "_amplitudes.edf")).string()};
+}
+
+std::optional<RecordingFacts> recording_facts(const std::string& rawpath, std::string& reason) {
+    const std::string path = platform::resolve_path(rawpath);
+    std::error_code ec;
+    auto raw = fs::is_regular_file(path, ec) ? rawfile::RawFile::open(path) : nullptr;
+    if (!raw) {
+        reason = "cannot be opened: " + platform::why_unreadable(path);
+        return std::nullopt;
+    }
+    const Identity id = identity_of(*raw);
+    if (const auto fault = start_fault(id)) {
+        reason = *fault;
+        return std::nullopt;
+    }
+    return RecordingFacts{id.patient, *id.startdate, id.starttime};
 }
 
 EdfExport export_edf(const std::string& rawpath, const EdfTargets& targets,

@@ -7,6 +7,8 @@
 #include "interchange/marks.hpp"
 
 #include <array>
+#include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,7 +17,21 @@ namespace interchange {
 struct EdfOptions {
     int forced = 0;          // the report's -t: the threshold the artifact marks are found with
     bool deidentify = false; // no name, code, birth date or text mark; the start on 1985-01-01
+    // De-identified: the start moved back by this many days instead of to 1985-01-01, so that a
+    // course of sessions keeps its spacing under one shift.
+    std::optional<std::chrono::days> shift;
 };
+
+// What the raw file's header says of the recording and the client, read in one go.
+struct RecordingFacts {
+    edf::Patient patient; // code, name, sex and birth date
+    std::chrono::year_month_day startdate{};
+    std::uint32_t starttime = 0; // seconds after midnight, below a day
+};
+
+// The facts of the recording at `rawpath`; nothing, with `reason` in words, when it cannot be
+// opened or its start is no day and time.
+std::optional<RecordingFacts> recording_facts(const std::string& rawpath, std::string& reason);
 
 // Where the two files go.
 struct EdfTargets {
@@ -26,13 +42,22 @@ struct EdfTargets {
 // NAME.edf and NAME_amplitudes.edf in `outdir` for the recording NAME.RAW.
 EdfTargets default_targets(const std::string& rawpath, const std::string& outdir);
 
-// One file written: its path, its signals' labels, its records and the fit of each gain.
+// One annotation of a file and the kind of mark it is.
+struct FileMark {
+    MarkKind kind = MarkKind::period;
+    edf::Annotation annotation;
+};
+
+// One file written: its path, its signals' labels and rates, its records, the fit of each gain
+// and the annotations it holds (the padding's "data end" marks among them), in the order written.
 struct EdfFile {
     std::string path;
     std::vector<std::string> labels;
+    std::vector<edf::Rate> rates;
     std::uint64_t records = 0;
     std::uint32_t record_seconds = 1;
     std::vector<edf::GainFit> gains;
+    std::vector<FileMark> marks;
 };
 
 enum class EdfOutcome {

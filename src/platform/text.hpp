@@ -1,7 +1,8 @@
-// Blanks in texts read from the suite's files or typed by the user, and the line end of the text
-// files the program writes.
+// Blanks in texts read from the suite's files or typed by the user, the line end of the text
+// files the program writes, and the form of a figure in the tables it writes.
 #pragma once
 
+#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -43,6 +44,13 @@ inline std::string latin1_to_utf8(std::string_view text) {
         }
     }
     return out;
+}
+
+// A figure of a CSV or TSV row: six decimals.
+inline std::string csv_number(double value) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.6f", value);
+    return text;
 }
 
 } // namespace platform

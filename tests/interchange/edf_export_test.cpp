@@ -216,7 +216,7 @@ TEST(EdfExport, ChannelsAtTheirRatesWithTheSessionsMarks) {
 TEST(EdfExport, AForcedThresholdIsTheOneTheArtifactsAreFoundWith) {
     TempFolder folder;
     const Written w = write_recording(folder, two_channels(), session_summary());
-    const auto done = export_to(w, {100, false});
+    const auto done = export_to(w, {100, false, std::nullopt});
     ASSERT_EQ(done.outcome, EdfOutcome::written) << done.reason;
     const auto marks = by_text(edflib_read(w.amplitudes).annotations);
     EXPECT_EQ(marks.count("Artifact"), 0u);
@@ -270,7 +270,7 @@ TEST(EdfExport, DeidentifiedFilesHoldNoneOfTheClientsIdentity) {
     raw.datecode = 700000; // 1917: outside EDF's years, which a de-identified file never is
     const Written w = write_recording(folder, raw, session_summary());
     EXPECT_EQ(export_to(w).outcome, EdfOutcome::unusable);
-    const auto done = export_to(w, {0, true});
+    const auto done = export_to(w, {0, true, std::nullopt});
     ASSERT_EQ(done.outcome, EdfOutcome::written) << done.reason;
     for (const std::string& file : {w.eeg, w.amplitudes}) {
         const auto read = edflib_read(file);
