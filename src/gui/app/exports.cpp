@@ -46,7 +46,8 @@ ExportDone export_edf_folder(const app::Result& result, const ExportProgress& pr
         return done;
     name_other_files(result, done.left_out);
     const std::string outdir = platform::resolve_path(done.folder.path).string();
-    const interchange::EdfOptions options{result.forced, false};
+    interchange::EdfOptions options;
+    options.forced = result.forced; // as `tamrel-avg edf -t N` writes them, not de-identified
     const std::vector<std::string> paths = raw_paths(result);
     std::size_t written = 0;
     for (std::size_t i = 0; i < paths.size(); ++i) {
@@ -82,7 +83,9 @@ ExportDone export_bids_folder(const app::Result& result, bids::Options options,
     for (const bids::SessionResult& session : dataset.sessions) {
         for (const std::string& warning : session.warnings)
             std::cerr << session.rawpath << ": " << warning << '\n';
-        if (session.session.empty())
+        // A dataset not written at all leaves out every session for the dataset's reason; only
+        // those with a reason of their own are named.
+        if (session.session.empty() && !session.reason.empty())
             done.left_out.push_back(session.rawpath + ": " + session.reason);
     }
     if (dataset.outcome != bids::Outcome::written) {

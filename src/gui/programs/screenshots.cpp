@@ -234,12 +234,15 @@ class Driver : public QObject {
         QFile pdf(QDir(folder_).filePath("progress.pdf"));
         if (!pdf.open(QIODevice::WriteOnly) || pdf.write(chart->report()) < 0 || !pdf.flush())
             fail("cannot write " + pdf.fileName());
-        // The BIDS dialog is modal: the next poll, from inside it, fills it in.
+        // The BIDS dialog is modal: pressed from a call of its own (a timer does not fire again
+        // while its own call runs), so that the next poll, from inside the dialog, fills it in.
         next(Step::bids);
-        press(dialog, "Export (BIDS)");
-        if (step_ != Step::done)
-            fail("the BIDS export dialog did not show");
-        dialog->close(); // closing the report ends the program's flow
+        QTimer::singleShot(0, dialog, [this, dialog] {
+            press(dialog, "Export (BIDS)");
+            if (step_ != Step::done)
+                fail("the BIDS export dialog did not show");
+            dialog->close(); // closing the report ends the program's flow
+        });
     }
 
     void bids_options(gui::BidsDialog* dialog) {

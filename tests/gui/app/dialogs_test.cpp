@@ -37,6 +37,7 @@ namespace {
 const QString SAVE = "Save (to export folder)";
 const QString PRINT = "Print (to print folder)";
 const QString EXPORT_EDF = "Export (EDF+)";
+const QString EXPORT_BIDS = "Export (BIDS)";
 
 class ResultDialogTest : public ::testing::Test {
   protected:
@@ -60,7 +61,8 @@ TEST_F(ResultDialogTest, ShowsTheReportAndAnswersWithThePressedButton) {
     for (const QString& pressed : {QString("OK"), SAVE, PRINT}) {
         acted.clear();
         when_shown<QDialog>([&](QDialog& dialog) {
-            EXPECT_EQ(button_texts(dialog), (QStringList{"OK", SAVE, PRINT, EXPORT_EDF}));
+            EXPECT_EQ(button_texts(dialog),
+                      (QStringList{"OK", SAVE, PRINT, EXPORT_EDF, EXPORT_BIDS}));
             auto* report = dialog.findChild<QLabel*>();
             EXPECT_EQ(report->text(), "T=theta\n\n  12.0");
             EXPECT_EQ(report->textFormat(), Qt::PlainText);
@@ -125,7 +127,7 @@ TEST_F(ResultDialogTest, FailedSaveIsToldAndTheReportStaysForAnotherPress) {
               "The report could not be saved as /x/alex_00_avg.txt:\nNo such file or directory");
     EXPECT_TRUE(visible_under_message);
     EXPECT_TRUE(visible_after_message);
-    EXPECT_EQ(buttons_after_message, (QStringList{"OK", SAVE, PRINT, EXPORT_EDF}));
+    EXPECT_EQ(buttons_after_message, (QStringList{"OK", SAVE, PRINT, EXPORT_EDF, EXPORT_BIDS}));
     EXPECT_EQ(acted, (std::vector<std::string>{PRINT.toStdString(), SAVE.toStdString()}));
 }
 

@@ -164,7 +164,7 @@ TEST(BidsDialog, OkOnlyWithAValidLabelAndTheChoicesBecomeTheOptions) {
                   {"Pilot7", true}};
     for (const auto& c : labels) {
         dialog.subject()->clear();
-        QTest::keyClicks(dialog.subject(), c.typed);
+        dialog.subject()->insert(c.typed); // as typing puts it in, the non-ASCII text too
         EXPECT_EQ(dialog.ok()->isEnabled(), c.valid) << c.typed.toStdString();
     }
     const struct {
