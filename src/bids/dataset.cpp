@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <future>
 #include <sstream>
 #include <system_error>
 
@@ -112,7 +113,8 @@ class TempTree {
             platform::flush_folder(root_ / folder);
         platform::flush_folder(root_);
         std::error_code ec;
-        fs::remove(target, ec); // only an empty folder goes
+        if (fs::is_directory(fs::symlink_status(target, ec)))
+            fs::remove(target, ec); // only an empty folder goes
         fs::rename(root_, target, ec);
         if (ec)
             return fail("cannot name the dataset " + target.string() + ": " + ec.message());
@@ -262,15 +264,19 @@ class Writer {
         interchange::EdfOptions edf_options{options_.forced, options_.deidentify, std::nullopt};
         if (options_.deidentify)
             edf_options.shift = shift;
+        // The report's averaging reads the recording beside the export, on a thread of its own
+        // where one can be started (else when its result is asked for).
+        std::ostringstream diagnostics;
+        auto averaged =
+            std::async([&] { return averaging::do_data(rawpath, options_.forced, diagnostics); });
         const interchange::EdfExport done = interchange::export_edf(rawpath, targets, edf_options);
+        averaging::FileReport report = averaged.get();
         result.warnings = done.warnings;
         if (done.outcome == interchange::EdfOutcome::not_written)
             return tree_.fail(done.reason);
         if (done.outcome == interchange::EdfOutcome::unusable)
             return leave_out(id, done.reason, result);
 
-        std::ostringstream diagnostics;
-        averaging::FileReport report = averaging::do_data(rawpath, options_.forced, diagnostics);
         for (const std::string& line : lines_of(diagnostics.str()))
             result.warnings.push_back(line);
         if (report.status != averaging::DataStatus::averaged)
@@ -469,7 +475,11 @@ Dataset write_dataset(const std::vector<std::string>& rawpaths, const std::strin
         dataset.sessions.push_back({path, {}, {}, {}});
     if (const auto fault = options_fault(options))
         return with_outcome(std::move(dataset), Outcome::refused, *fault);
-    if (const auto fault = outdir_fault(outdir))
+    // "out/" names the folder "out", as a shell's completion writes it.
+    fs::path target(outdir);
+    if (target.filename().empty() && target.has_parent_path())
+        target = target.parent_path();
+    if (const auto fault = outdir_fault(target))
         return with_outcome(std::move(dataset), Outcome::refused, *fault);
 
     std::vector<Candidate> ordered;
@@ -500,7 +510,6 @@ Dataset write_dataset(const std::vector<std::string>& rawpaths, const std::strin
                                 "\" holds no letter or digit to name the task by: give a task "
                                 "name");
 
-    const fs::path target(outdir);
     const fs::path parent = target.parent_path().empty() ? fs::path(".") : target.parent_path();
     TempTree tree(platform::partial_name(parent));
     std::error_code ec;

@@ -251,11 +251,14 @@ std::string write_recording(const fs::path& folder, const Recording& r) {
     raw.xguid = "{0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0}";
     raw.birthdate = 705000; // 1931-03-24
     raw.bsex = 'F';
+    // The second channel at a third of the clock rate: records of three seconds, which both
+    // channels' data end before the last one does.
     raw.channels.resize(2);
-    for (synth::RawChannel& channel : raw.channels) {
-        channel.scalefactor = 0.1;
-        channel.blocks = {std::vector<std::int16_t>(SECONDS * 256, 7)};
-    }
+    raw.channels[0].scalefactor = 0.1;
+    raw.channels[0].blocks = {std::vector<std::int16_t>(SECONDS * 256, 7)};
+    raw.channels[1].scalefactor = 0.1;
+    raw.channels[1].subset = 3;
+    raw.channels[1].blocks = {std::vector<std::int16_t>(SECONDS * 256 / 3, -7)};
     raw.control_blocks = {{synth::site_record(0, 0, "C3-A1"), synth::site_record(1, 0, "C4-A1"),
                            synth::text_record(0xF000, 512, "Dana moved"),
                            synth::event_record(16, 256)}};
@@ -320,6 +323,14 @@ TEST(BidsDataset, DeidentifiedDatasetHoldsNothingOfWhoTheClientIs) {
             return row.find("Mark: Dana moved") != std::string::npos;
         });
         EXPECT_EQ(has_mark, !deidentify);
+        EXPECT_EQ(std::count_if(events.begin(), events.end(),
+                                [](const auto& row) {
+                                    return row.find("EEG data end EEG C") != std::string::npos;
+                                }),
+                  2);
+        EXPECT_EQ(
+            read_tsv(eeg / "sub-X7_ses-02_task-Beta1_channels.tsv").at(1).at("sampling_frequency"),
+            "85.333333");
         check_session(out, "sub-X7", "ses-02", "Beta1");
     }
     expect_none_of(folder / "anonymous", {"CODE4711", "Secretname", "Dana", "0F1E2D3C", "4B5A-6978",
@@ -392,19 +403,22 @@ TEST(BidsDataset, BadInputIsRefusedAndWritesNothing) {
     EXPECT_EQ(testsupport::names_in(folder.path() / "full"), std::vector<std::string>{"mine.txt"});
     EXPECT_EQ(*testsupport::read_file(folder / "file"), "mine");
 
-    // An empty folder is taken.
+    // An empty folder is taken, also named with a separator at its end.
     fs::create_directory(folder.path() / "empty");
-    EXPECT_TRUE(bids::write_dataset(paths, folder / "empty", options_for("01")).ok());
-    EXPECT_TRUE(fs::exists(folder.path() / "empty/sub-01/ses-03"));
+    for (const char* name : {"empty", "new/"}) {
+        EXPECT_TRUE(bids::write_dataset(paths, folder / name, options_for("01")).ok()) << name;
+        EXPECT_TRUE(fs::exists(folder.path() / name / "sub-01/ses-03")) << name;
+    }
 }
 
 // A recording that cannot be exported is named with its reason and the others written, their
-// sessions numbered without a gap; each recording is told to the progress callback first.
+// sessions numbered without a gap, the first one written dated 1985-01-01 even when an earlier
+// recording was left out; each recording is told to the progress callback first, in date order.
 TEST(BidsDataset, ASessionThatCannotBeExportedIsNamedAndTheRestWritten) {
     TempFolder folder;
     auto paths = course(folder);
     paths.insert(paths.begin() + 1, write_recording(folder.path() / "Beta-1",
-                                                    {"NOSUM", 740003, 0, "CODE4711", false}));
+                                                    {"NOSUM", 739990, 0, "CODE4711", false}));
     paths.push_back(folder / "Beta-1/MISSING.RAW");
     std::vector<std::string> told;
     const auto dataset =
@@ -416,7 +430,7 @@ TEST(BidsDataset, ASessionThatCannotBeExportedIsNamedAndTheRestWritten) {
                             });
     ASSERT_EQ(dataset.outcome, bids::Outcome::written) << dataset.reason;
     EXPECT_FALSE(dataset.ok());
-    EXPECT_EQ(told, (std::vector<std::string>{paths[0], paths[1], paths[2], paths[3]}));
+    EXPECT_EQ(told, (std::vector<std::string>{paths[1], paths[0], paths[2], paths[3]}));
     std::vector<std::string> sessions;
     for (const auto& s : dataset.sessions)
         sessions.push_back(s.session);
@@ -427,7 +441,10 @@ TEST(BidsDataset, ASessionThatCannotBeExportedIsNamedAndTheRestWritten) {
         << dataset.sessions[4].reason;
     EXPECT_EQ(testsupport::names_in(folder.path() / "out/sub-01"),
               (std::vector<std::string>{"ses-01", "ses-02", "ses-03", "sub-01_sessions.tsv"}));
-    EXPECT_EQ(read_tsv(folder.path() / "out/sub-01/sub-01_sessions.tsv").size(), 3u);
+    const auto written = read_tsv(folder.path() / "out/sub-01/sub-01_sessions.tsv");
+    ASSERT_EQ(written.size(), 3u);
+    EXPECT_EQ(written[0].at("acq_time"), "1985-01-01T10:00:00");
+    EXPECT_EQ(written[2].at("acq_time"), "1985-01-15T10:00:00");
 }
 
 // A disk that fills midway: no dataset under the name and no temporary folder beside it.
