@@ -151,4 +151,38 @@ TEST_F(DemoExports, BidsButtonWritesWhatTheCommandLineWrites) {
     }
 }
 
+TEST_F(DemoExports, ASessionLeftOutIsNamedAndTheOthersAreExported) {
+    const std::string gone = folder / "demo/Clients/C1001/TBR/GONE.RAW";
+    averaging::FileReport missing;
+    missing.status = averaging::DataStatus::cannot_open;
+    missing.path = gone;
+    result.report.files = {result.report.files.front(), missing};
+    with_dialog([&](QDialog& dialog) {
+        for (const std::string kind : {"edf", "bids"}) {
+            QString title, told;
+            if (kind == "bids")
+                when_shown<gui::BidsDialog>([](gui::BidsDialog& options) {
+                    options.subject()->setText("01");
+                    options.ok()->click();
+                });
+            when_shown<QMessageBox>([&](QMessageBox& box) {
+                title = box.windowTitle();
+                told = box.text();
+                box.accept();
+            });
+            button(dialog, kind == "edf" ? "Export (EDF+)" : "Export (BIDS)")->click();
+            const std::string written = folder / ("demo/Export/C1001_00_" + kind);
+            EXPECT_EQ(saved_text(dialog).toStdString(), "Saved as " + written);
+            EXPECT_EQ(title, "Sessions left out");
+            EXPECT_TRUE(told.toStdString().starts_with("Sessions not exported into " + written +
+                                                       ":\n" + gone + ": "))
+                << told.toStdString();
+        }
+    });
+    EXPECT_EQ(testsupport::names_in(folder.path() / "demo/Export/C1001_00_edf"),
+              (std::vector<std::string>{"S001.edf", "S001_amplitudes.edf"}));
+    EXPECT_TRUE(fs::is_directory(folder.path() / "demo/Export/C1001_00_bids/sub-01/ses-01"));
+    EXPECT_FALSE(fs::exists(folder.path() / "demo/Export/C1001_00_bids/sub-01/ses-02"));
+}
+
 } // namespace
