@@ -2,8 +2,8 @@
 // byte for byte what `tamrel-avg edf` and `tamrel-avg bids` write for the same files and options.
 #include "gui/app/bids_dialog.hpp"
 #include "gui/app/mainwindow.hpp"
-#include "gui/app/result_dialog.hpp"
 #include "modal.hpp"
+#include "report_window.hpp"
 #include "run_program.hpp"
 #include "tempfolder.hpp"
 
@@ -20,6 +20,7 @@
 
 using testsupport::button;
 using testsupport::run_program;
+using testsupport::saved_text;
 using testsupport::when_shown;
 
 namespace fs = std::filesystem;
@@ -52,13 +53,6 @@ void expect_same_files(const fs::path& written, const fs::path& expected) {
         EXPECT_TRUE(got.at(name) == bytes) << name << " differs from the command line's";
 }
 
-QString saved_text(QDialog& dialog) {
-    for (auto* label : dialog.findChildren<QLabel*>())
-        if (label->text().startsWith("Saved as"))
-            return label->text();
-    return {};
-}
-
 class DemoExports : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -73,19 +67,11 @@ class DemoExports : public ::testing::Test {
         result = app::Result{
             "C1001", FORCED, {averaging::report_lines(files), files}, "", folder / "demo/Export"};
     }
-    // Shows the report window, runs `act` on it, and closes it with OK.
     void with_dialog(const std::function<void(QDialog&)>& act) {
-        when_shown<QDialog>([&](QDialog& dialog) {
-            act(dialog);
-            button(dialog, "OK")->click();
-        });
-        const auto act_on = [](const std::string&) { return std::optional<std::string>(); };
-        const auto no_picture = [](const std::string&, const std::string&) {
-            return app::SaveResult{"", "unused"};
-        };
-        EXPECT_EQ(gui::ResultDialog(&root, result, suite::FIXFONT, act_on, no_picture), "OK");
+        testsupport::with_report_window(root, result, act);
     }
-    // Runs tamrel-avg with `args`, then the recordings, and expects it to succeed.
+    // Runs tamrel-avg with `args`, the recordings after the first two (the command and OUTDIR),
+    // and expects it to succeed.
     void run_cli(std::vector<std::string> args) {
         args.insert(args.begin() + 2, paths.begin(), paths.end());
         const auto run = run_program(TAMREL_AVG, args);

@@ -2,8 +2,8 @@
 // export folder that cannot be written, sessions that cannot be exported.
 #include "gui/app/bids_dialog.hpp"
 #include "gui/app/mainwindow.hpp"
-#include "gui/app/result_dialog.hpp"
 #include "modal.hpp"
+#include "report_window.hpp"
 #include "tempfolder.hpp"
 
 #include <QLabel>
@@ -15,6 +15,7 @@
 #include <filesystem>
 
 using testsupport::button;
+using testsupport::saved_text;
 using testsupport::when_shown;
 
 namespace fs = std::filesystem;
@@ -36,17 +37,8 @@ class ExportButtons : public ::testing::Test {
             result.report.files.push_back(file);
         }
     }
-    // Shows the report window and runs `act` on it, then closes it with OK.
     void with_dialog(const std::function<void(QDialog&)>& act) {
-        when_shown<QDialog>([&](QDialog& dialog) {
-            act(dialog);
-            button(dialog, "OK")->click();
-        });
-        const auto act_on = [](const std::string&) { return std::optional<std::string>(); };
-        const auto no_picture = [](const std::string&, const std::string&) {
-            return app::SaveResult{"", "unused"};
-        };
-        EXPECT_EQ(gui::ResultDialog(&root, result, suite::FIXFONT, act_on, no_picture), "OK");
+        testsupport::with_report_window(root, result, act);
     }
     // Clicks `export_button` (the BIDS dialog answered with a valid label) and answers the
     // message that shows; its title and text.
@@ -70,12 +62,6 @@ class ExportButtons : public ::testing::Test {
         }
         button(dialog, export_button)->click();
         return told;
-    }
-    static QString saved_text(QDialog& dialog) {
-        for (auto* label : dialog.findChildren<QLabel*>())
-            if (label->text().startsWith("Saved as"))
-                return label->text();
-        return {};
     }
 
     testsupport::TempFolder folder;
