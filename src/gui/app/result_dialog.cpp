@@ -140,7 +140,10 @@ std::optional<std::string> ResultDialog(QWidget* root, const app::Result& result
     auto* edf_button = new QPushButton("Export (EDF+)", &dialog);
     edf_button->setAutoDefault(false);
     edf_button->setEnabled(exportable);
-    buttons->addWidget(edf_button);
+    // The exports and the trend chart take the report elsewhere: a row of their own, so that
+    // the window with all six buttons still fits an 800-pixel-wide screen.
+    auto* elsewhere = new QHBoxLayout;
+    elsewhere->addWidget(edf_button);
     QObject::connect(edf_button, &QPushButton::clicked, &dialog, [&] {
         run_export(dialog, *saved, "EDF+ files", [&](const ExportProgress& progress) {
             return export_edf_folder(result, progress);
@@ -149,7 +152,7 @@ std::optional<std::string> ResultDialog(QWidget* root, const app::Result& result
     auto* bids_button = new QPushButton("Export (BIDS)", &dialog);
     bids_button->setAutoDefault(false);
     bids_button->setEnabled(exportable);
-    buttons->addWidget(bids_button);
+    elsewhere->addWidget(bids_button);
     QObject::connect(bids_button, &QPushButton::clicked, &dialog, [&] {
         const std::optional<bids::Options> options = ask_bids_options(&dialog);
         if (!options)
@@ -162,7 +165,7 @@ std::optional<std::string> ResultDialog(QWidget* root, const app::Result& result
     if (trend::has_averaged_period(result.report.files)) {
         auto* button = new QPushButton("Trend chart", &dialog);
         button->setAutoDefault(false);
-        buttons->addWidget(button);
+        elsewhere->addWidget(button);
         QObject::connect(button, &QPushButton::clicked, &dialog, [&] {
             if (!trend_window) {
                 trend_window = new TrendWindow(
@@ -176,6 +179,7 @@ std::optional<std::string> ResultDialog(QWidget* root, const app::Result& result
         });
     }
     layout->addLayout(buttons);
+    layout->addLayout(elsewhere);
     layout->addWidget(footer);
 
     dialog.exec();

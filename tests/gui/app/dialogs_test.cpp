@@ -91,7 +91,7 @@ TEST_F(ResultDialogTest, TallOrWideReportScrollsAndKeepsItsButtonsOnScreen) {
             EXPECT_NE(dialog.findChild<QScrollArea*>(), nullptr);
             EXPECT_LE(dialog.frameGeometry().height(), screen.height());
             EXPECT_LE(dialog.frameGeometry().width(), screen.width());
-            for (const QString& text : {QString("OK"), SAVE, PRINT}) {
+            for (const QString& text : {QString("OK"), SAVE, PRINT, EXPORT_EDF, EXPORT_BIDS}) {
                 QPushButton* b = button(dialog, text);
                 ASSERT_NE(b, nullptr);
                 const QRect place(b->mapToGlobal(QPoint(0, 0)), b->size());
