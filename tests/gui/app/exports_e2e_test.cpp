@@ -88,10 +88,7 @@ class DemoExports : public ::testing::Test {
 TEST_F(DemoExports, EdfButtonWritesWhatTheCommandLineWrites) {
     const fs::path first = folder.path() / "demo/Export/C1001_00_edf";
     with_dialog([&](QDialog& dialog) {
-        when_shown<QMessageBox>([](QMessageBox& box) {
-            ADD_FAILURE() << box.text().toStdString();
-            box.accept();
-        });
+        testsupport::fail_on_message(dialog);
         button(dialog, "Export (EDF+)")->click();
         EXPECT_EQ(saved_text(dialog).toStdString(), "Saved as " + first.string());
         button(dialog, "Export (EDF+)")->click(); // again: into the next folder, never over
@@ -112,15 +109,12 @@ TEST_F(DemoExports, BidsButtonWritesWhatTheCommandLineWrites) {
     } cases[] = {{gui::LINE_50, {"--line-frequency", "50", "--deidentify"}, true},
                  {gui::LINE_UNKNOWN, {}, false}};
     with_dialog([&](QDialog& dialog) {
+        testsupport::fail_on_message(dialog);
         for (const auto& c : cases) {
             when_shown<gui::BidsDialog>([&](gui::BidsDialog& options) {
                 QTest::keyClicks(options.subject(), "01");
                 options.line_frequency()->setCurrentText(c.line);
                 options.deidentify()->setChecked(c.deidentify);
-                when_shown<QMessageBox>([](QMessageBox& box) {
-                    ADD_FAILURE() << box.text().toStdString();
-                    box.accept();
-                });
                 options.ok()->click();
             });
             button(dialog, "Export (BIDS)")->click();

@@ -4,8 +4,11 @@
 #include "gui/app/result_dialog.hpp"
 #include "modal.hpp"
 
+#include <QApplication>
 #include <QDialog>
 #include <QLabel>
+#include <QMessageBox>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -34,6 +37,20 @@ inline QString saved_text(QDialog& dialog) {
         if (label->text().startsWith("Saved as"))
             return label->text();
     return {};
+}
+
+// Fails the test at any message that shows while `dialog` does, and answers it; the watch ends
+// with the dialog.
+inline void fail_on_message(QDialog& dialog) {
+    auto* poll = new QTimer(&dialog);
+    poll->setInterval(5);
+    QObject::connect(poll, &QTimer::timeout, [] {
+        if (auto* box = dynamic_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            ADD_FAILURE() << "a message showed: " << box->text().toStdString();
+            box->accept();
+        }
+    });
+    poll->start();
 }
 
 } // namespace testsupport
