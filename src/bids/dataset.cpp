@@ -251,16 +251,11 @@ class Writer {
     bool add(const std::string& rawpath, const interchange::RecordingFacts& facts,
              SessionResult& result) {
         const std::string id = session_id(static_cast<int>(sessions_.size()) + 1);
+        const Places places = places_of(id);
+        if (!tree_.make(places.eeg_folder) || !tree_.make(places.derived_folder))
+            return false;
         // Until a session is in, each candidate for the first one brings its own shift.
         const std::chrono::days shift = sessions_.empty() ? shift_for(facts.startdate) : shift_;
-        const fs::path eeg_folder = fs::path(subject_) / id / "eeg";
-        const fs::path derived_folder = derivative_root() / subject_ / id / "eeg";
-        if (!tree_.make(eeg_folder) || !tree_.make(derived_folder))
-            return false;
-        const std::string stem = subject_ + "_" + id + "_task-" + task_;
-        const interchange::EdfTargets targets{
-            (tree_.root() / eeg_folder / (stem + "_eeg.edf")).string(),
-            (tree_.root() / derived_folder / (stem + "_desc-amplitudes_eeg.edf")).string()};
         interchange::EdfOptions edf_options{options_.forced, options_.deidentify, std::nullopt};
         if (options_.deidentify)
             edf_options.shift = shift;
@@ -269,14 +264,14 @@ class Writer {
         std::ostringstream diagnostics;
         auto averaged =
             std::async([&] { return averaging::do_data(rawpath, options_.forced, diagnostics); });
-        const interchange::EdfExport done = interchange::export_edf(rawpath, targets, edf_options);
+        const interchange::EdfExport done =
+            interchange::export_edf(rawpath, targets_of(places), edf_options);
         averaging::FileReport report = averaged.get();
         result.warnings = done.warnings;
         if (done.outcome == interchange::EdfOutcome::not_written)
             return tree_.fail(done.reason);
         if (done.outcome == interchange::EdfOutcome::unusable)
             return leave_out(id, done.reason, result);
-
         for (const std::string& line : lines_of(diagnostics.str()))
             result.warnings.push_back(line);
         if (report.status != averaging::DataStatus::averaged)
@@ -286,27 +281,13 @@ class Writer {
             shift_ = shift;
             first_ = facts;
         }
-        const year_month_day day = dated(facts.startdate);
-        const std::string eeg_file = (eeg_folder / (stem + "_eeg.edf")).generic_string();
-        const interchange::EdfFile& eeg = done.files.front();
+        // The report's own date, moved as the recording's is (the recording's when it has none).
         const std::optional<year_month_day> report_day = day_from(report.datestring);
-        const std::string report_date = date_text(report_day ? dated(*report_day) : day);
-        const WrittenSession session{id, acq_time(day, facts.starttime), eeg_file, report};
-        if (!tree_.write(eeg_folder / (stem + "_eeg.json"),
-                         eeg_json(eeg, task_, options_.line_frequency)) ||
-            !tree_.write(eeg_folder / (stem + "_channels.tsv"), channels_tsv(eeg)) ||
-            !tree_.write(eeg_folder / (stem + "_events.tsv"), events_tsv(eeg)) ||
-            !tree_.write(eeg_folder / (stem + "_events.json"), events_json()) ||
-            !tree_.write(fs::path(subject_) / id / (subject_ + "_" + id + "_scans.tsv"),
-                         scans_tsv(session)) ||
-            !tree_.write(derived_folder / (stem + "_periods.tsv"),
-                         periods_tsv(report, eeg_file, report_date)) ||
-            !tree_.write(derived_folder / (stem + "_periods.json"), periods_json()))
-            return false;
-        sessions_.push_back(session);
-        sessions_.back().report.datestring = report_date;
+        report.datestring = date_text(dated(report_day.value_or(facts.startdate)));
+        const year_month_day day = dated(facts.startdate);
+        sessions_.push_back({id, acq_time(day, facts.starttime), places.eeg_file(), report});
         result.session = id;
-        return true;
+        return write_session(places, done.files.front(), sessions_.back());
     }
 
     std::size_t sessions() const { return sessions_.size(); }
@@ -333,7 +314,47 @@ class Writer {
     }
 
   private:
+    // Where one session's files go, from the dataset's folder.
+    struct Places {
+        std::string stem; // "sub-L_ses-NN_task-T"
+        fs::path session_folder, eeg_folder, derived_folder;
+        std::string eeg_file() const { return (eeg_folder / (stem + "_eeg.edf")).generic_string(); }
+    };
+
     static fs::path derivative_root() { return fs::path("derivatives") / PIPELINE; }
+
+    Places places_of(const std::string& id) const {
+        Places places;
+        places.stem = subject_ + "_" + id + "_task-" + task_;
+        places.session_folder = fs::path(subject_) / id;
+        places.eeg_folder = places.session_folder / "eeg";
+        places.derived_folder = derivative_root() / subject_ / id / "eeg";
+        return places;
+    }
+
+    interchange::EdfTargets targets_of(const Places& places) const {
+        return {(tree_.root() / places.eeg_folder / (places.stem + "_eeg.edf")).string(),
+                (tree_.root() / places.derived_folder / (places.stem + "_desc-amplitudes_eeg.edf"))
+                    .string()};
+    }
+
+    // The session's sidecar, channels, events and scans, and the report's figures.
+    bool write_session(const Places& places, const interchange::EdfFile& eeg,
+                       const WrittenSession& session) {
+        const fs::path eeg_stem = places.eeg_folder / places.stem;
+        const fs::path derived_stem = places.derived_folder / places.stem;
+        const std::string scans = subject_ + "_" + session.id + "_scans.tsv";
+        return tree_.write(eeg_stem.string() + "_eeg.json",
+                           eeg_json(eeg, task_, options_.line_frequency)) &&
+               tree_.write(eeg_stem.string() + "_channels.tsv", channels_tsv(eeg)) &&
+               tree_.write(eeg_stem.string() + "_events.tsv", events_tsv(eeg)) &&
+               tree_.write(eeg_stem.string() + "_events.json", events_json()) &&
+               tree_.write(places.session_folder / scans, scans_tsv(session)) &&
+               tree_.write(
+                   derived_stem.string() + "_periods.tsv",
+                   periods_tsv(session.report, session.eeg_file, session.report.datestring)) &&
+               tree_.write(derived_stem.string() + "_periods.json", periods_json());
+    }
 
     std::chrono::days shift_for(year_month_day first) const {
         return std::chrono::sys_days{first} - std::chrono::sys_days{FIRST_DAY};
@@ -511,6 +532,8 @@ Dataset write_dataset(const std::vector<std::string>& rawpaths, const std::strin
                                 "name");
 
     const fs::path parent = target.parent_path().empty() ? fs::path(".") : target.parent_path();
+    // What an export that was stopped or killed left beside it goes first.
+    platform::clear_partial_folders(parent);
     TempTree tree(platform::partial_name(parent));
     std::error_code ec;
     if (!fs::create_directory(tree.root(), ec))

@@ -112,7 +112,11 @@ std::filesystem::path partial_name(const std::filesystem::path& folder) {
     return folder / name;
 }
 
-void clear_partial_leftovers(const std::filesystem::path& folder) {
+namespace {
+
+// Removes the regular files, or else the folders with what they hold, that this machine's
+// processes that are gone left in `folder` under temporary names.
+void clear_leftovers(const std::filesystem::path& folder, bool folders) {
     std::error_code failed;
     std::filesystem::directory_iterator entry(folder.empty() ? "." : folder, failed);
     for (; !failed && entry != std::filesystem::directory_iterator(); entry.increment(failed)) {
@@ -122,10 +126,21 @@ void clear_partial_leftovers(const std::filesystem::path& folder) {
         if (!owner || *owner == process_id() || process_running(*owner))
             continue;
         std::error_code ignored;
-        if (std::filesystem::is_regular_file(entry->symlink_status(ignored)))
+        const std::filesystem::file_status status = entry->symlink_status(ignored);
+        if (!folders && std::filesystem::is_regular_file(status))
             std::filesystem::remove(entry->path(), ignored);
+        if (folders && std::filesystem::is_directory(status))
+            std::filesystem::remove_all(entry->path(), ignored);
     }
 }
+
+} // namespace
+
+void clear_partial_leftovers(const std::filesystem::path& folder) {
+    clear_leftovers(folder, false);
+}
+
+void clear_partial_folders(const std::filesystem::path& folder) { clear_leftovers(folder, true); }
 
 #ifdef _WIN32
 

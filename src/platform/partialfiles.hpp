@@ -21,6 +21,10 @@ std::filesystem::path partial_name(const std::filesystem::path& folder);
 // Removes from `folder` the temporary files of this machine's processes that are gone.
 void clear_partial_leftovers(const std::filesystem::path& folder);
 
+// Removes from `folder` the temporary folders (a dataset being written) of this machine's
+// processes that are gone, with everything in them. A stop signal leaves such a folder behind.
+void clear_partial_folders(const std::filesystem::path& folder);
+
 // Keeps `temp` (which must stay where it is until forgotten) among the files a stop signal
 // removes, and has the stop signals that would end the process remove them first. False when too
 // many files are being written at once to keep another: the file is then only cleared as a

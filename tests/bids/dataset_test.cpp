@@ -7,6 +7,7 @@
 #include "edf_tals.hpp"
 #include "edflib_reader.hpp"
 #include "interchange/edf_export.hpp"
+#include "platform/partialfiles.hpp"
 #include "run_program.hpp"
 #include "synth/rawbuilder.hpp"
 #include "synth/sumbuilder.hpp"
@@ -21,6 +22,7 @@
 #include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 using testsupport::TempFolder;
@@ -461,6 +463,26 @@ TEST(BidsDataset, AFullDiskLeavesNoDatasetAndNoTemporaryFolder) {
     EXPECT_EQ(testsupport::names_in(folder.path()), before);
 }
 
+// A dataset's temporary folder that a stopped or killed process left is removed by the next
+// dataset written beside it; a running process's folder and other names stay.
+TEST(BidsDataset, ATemporaryFolderLeftBehindIsClearedByTheNext) {
+    TempFolder folder;
+    const auto paths = course(folder);
+    // This machine's temporary names: ".tamrel-<host>-<pid>-<n>.partial".
+    const std::string own = platform::partial_name(folder.path()).filename().string();
+    const std::string start = own.substr(0, own.rfind('-', own.rfind('-') - 1) + 1);
+    const std::string running = start + std::to_string(getppid()) + "-1.partial";
+    const std::string gone = start + "999999999-1.partial"; // no process has that number
+    for (const std::string& name : {running, gone, std::string(".tamrel-other.partial")})
+        testsupport::write_file(folder / (name + "/sub-01/ses-01/eeg/x.edf"), "left");
+    testsupport::write_file(folder / (start + "999999999-2.partial"), "a file: not ours");
+    EXPECT_TRUE(bids::write_dataset(paths, folder / "out", options_for("01")).ok());
+    EXPECT_FALSE(fs::exists(folder.path() / gone));
+    for (const std::string& name :
+         {running, std::string(".tamrel-other.partial"), start + "999999999-2.partial"})
+        EXPECT_TRUE(fs::exists(folder.path() / name)) << name;
+}
+
 // tamrel-avg bids: JSON with the dataset and each recording's session; a bad label or line
 // frequency is bad usage, a refused dataset or a recording left out fails the command.
 TEST(BidsCommand, ExitStatusAndOutput) {
@@ -481,6 +503,25 @@ TEST(BidsCommand, ExitStatusAndOutput) {
     EXPECT_EQ(
         read_tsv(folder.path() / "out/sub-01/ses-01/sub-01_ses-01_scans.tsv").at(0).at("acq_time"),
         "1985-01-01T10:00:00");
+    // The per-period figures are report --csv's, from its threshold column on.
+    const auto csv = testsupport::run_program(TAMREL_AVG, {"report", "--csv", paths[1]});
+    std::istringstream csv_lines(csv.output);
+    std::string line;
+    std::getline(csv_lines, line); // the header
+    const auto periods =
+        read_tsv(folder.path() / "out/derivatives/recompute-averages/sub-01/ses-02/eeg/"
+                                 "sub-01_ses-02_task-Beta1_periods.tsv");
+    ASSERT_EQ(periods.size(), 2u);
+    for (const Row& row : periods) {
+        ASSERT_TRUE(std::getline(csv_lines, line));
+        std::string figures;
+        for (const char* column :
+             {"threshold", "period", "T", "B", "TBR", "Raw", "sd", "TotalT", "TotalB", "TotalTBR",
+              "tcnt", "bcnt", "samp", "admitted", "artifacts"})
+            figures += "," + row.at(column);
+        EXPECT_EQ(line.substr(line.find(",session") + 8), figures);
+        EXPECT_EQ(row.at("date"), "1985-01-08");
+    }
 
     for (const auto& bad :
          std::vector<std::vector<std::string>>{{"--subject", "a-b"},
