@@ -38,14 +38,6 @@ bool readable_client(LoopDialogs& dialogs, const ChosenClient& chosen, const std
     return false;
 }
 
-// The full path of a file on this system, as the user finds it there.
-std::string full_path(const std::string& path) {
-    std::error_code error;
-    const std::filesystem::path full =
-        std::filesystem::absolute(platform::resolve_path(path), error);
-    return error ? path : full.string();
-}
-
 // Saves for a "Save..." or "Print..." answer; the failure message, or nothing. A saved report's
 // name goes to `status`, for the client list to show.
 std::optional<std::string> act_on(const std::string& answer, const std::string& clientid,
@@ -103,7 +95,7 @@ Pass one_pass(LoopDialogs& dialogs, const suite::FolderSettings& settings, std::
         return Pass::go_on;
     const std::string name =
         chosen->record ? clients::HIPAA(*chosen->record, clients::DEFAULT_DISPLAY_MODE) : "";
-    const ClientReport result{clientid, forced, std::move(*report), name};
+    const ClientReport result{clientid, forced, std::move(*report), name, settings.EXPORTPATH};
     const auto act = [&](const std::string& answer) {
         return act_on(answer, clientid, result.report.lines, settings, status);
     };

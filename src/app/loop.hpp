@@ -36,6 +36,7 @@ struct ClientReport {
     int forced = 0; // the forced threshold; 0: each session's own
     BatchReport report;
     std::string clientname; // as the client list shows it; empty when the record has none
+    std::string exportpath; // the export folder, which the exports' numbered folders go into
 };
 
 // Saves a file made of the result (a picture, a progress report) as the client's next numbered
@@ -85,6 +86,10 @@ inline constexpr const char* TREND_PICTURE = "trend.png";
 
 // The kind of the progress reports: <client id>_NN_progress.pdf.
 inline constexpr const char* PROGRESS_REPORT = "progress.pdf";
+
+// The kinds of the exports' numbered folders: <client id>_NN_edf, <client id>_NN_bids.
+inline constexpr const char* EDF_FOLDER = "edf";
+inline constexpr const char* BIDS_FOLDER = "bids";
 
 // The title of the message about a chosen client that cannot be worked on.
 inline constexpr const char* CLIENT_NOT_OPENED = "Client not opened";

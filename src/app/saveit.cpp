@@ -6,6 +6,8 @@
 #include "platform/text.hpp"
 
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 
 namespace app {
 
@@ -49,6 +51,33 @@ SaveResult save_numbered(const std::string& folder, const std::string& clientid,
             continue; // taken since the look-up: by another program saving at the same time
         return {name, written.reason};
     }
+}
+
+SaveResult make_numbered_folder(const std::string& folder, const std::string& clientid,
+                                const std::string& kind) {
+    if (!clients::is_safe_clientid(clientid))
+        return {numbered_name(folder, clientid, 0, kind),
+                "the client id cannot be part of a folder name"};
+    for (int n = 0;; ++n) {
+        const std::string name = numbered_name(folder, clientid, n, kind);
+        if (platform::find_path(name))
+            continue;
+        std::error_code error;
+        if (std::filesystem::create_directory(platform::resolve_path(name), error))
+            return {name, ""};
+        // Nothing made and no error: the folder appeared since the look-up, made by another
+        // program exporting at the same time.
+        if (!error || error == std::errc::file_exists)
+            continue;
+        return {name, error.message()};
+    }
+}
+
+std::string full_path(const std::string& path) {
+    std::error_code error;
+    const std::filesystem::path full =
+        std::filesystem::absolute(platform::resolve_path(path), error);
+    return error ? path : full.string();
 }
 
 SaveResult saveit(const std::string& clientid, const ReportLines& lines,

@@ -1,5 +1,6 @@
-// Saving a report as a numbered text file in the export or the print folder, and any other
-// numbered file of a client (the trend chart's picture) by the same rule.
+// Saving a report as a numbered text file in the export or the print folder, any other numbered
+// file of a client (the trend chart's picture) by the same rule, and the numbered folders the
+// exports write into.
 #pragma once
 
 #include "suite/settings.hpp"
@@ -33,6 +34,18 @@ std::string report_name(const std::string& folder, const std::string& clientid, 
 // no file. A client id that is not one safe path component is refused.
 SaveResult save_numbered(const std::string& folder, const std::string& clientid,
                          const std::string& kind, const std::string& bytes);
+
+// Creates the first numbered folder of the kind in `folder` (numbered_name(), e.g. "edf" for
+// <id>_00_edf) under which nothing exists yet (file or folder, any letter case). The folder is
+// made exclusively, as save_numbered() makes its files, so an export never writes into a folder
+// that was there before, also when another program makes one at the same moment. A client id
+// that is not one safe path component is refused.
+SaveResult make_numbered_folder(const std::string& folder, const std::string& clientid,
+                                const std::string& kind);
+
+// The full path of `path` on this system, as the user finds it there (`path` itself when the
+// system cannot tell).
+std::string full_path(const std::string& path);
 
 // Writes `lines` joined by line ends, none after the last, as the client's next report
 // (save_numbered() of the kind "avg.txt") in PRINTPATH when `how` is not 0, else EXPORTPATH.

@@ -479,7 +479,7 @@ EdfTargets default_targets(const std::string& rawpath, const std::string& outdir
 }
 
 std::optional<RecordingFacts> recording_facts(const std::string& rawpath, std::string& reason) {
-    const std::string path = platform::resolve_path(rawpath);
+    const std::string path = platform::resolve_path(rawpath).string();
     std::error_code ec;
     auto raw = fs::is_regular_file(path, ec) ? rawfile::RawFile::open(path) : nullptr;
     if (!raw) {

@@ -117,4 +117,37 @@ TEST_F(Saving, ReadOnlyFolderIsRefused) {
 #endif
 }
 
+TEST_F(Saving, NumberedFoldersAreMadeExclusivelyUnderTheFirstFreeNumber) {
+    const std::string exports = settings.EXPORTPATH;
+    const auto first = app::make_numbered_folder(exports, "alex", "edf");
+    ASSERT_TRUE(first.ok()) << first.error;
+    EXPECT_EQ(first.path, exports + "/alex_00_edf");
+    EXPECT_TRUE(fs::is_directory(first.path));
+    // A file carrying the next name, a folder in another letter case and another kind's folder:
+    // the first two are skipped and kept as they are, the third counts apart.
+    testsupport::write_file(root.path() / "export" / "alex_01_edf", "keep");
+    fs::create_directory(root.path() / "export" / "ALEX_02_EDF");
+    testsupport::write_file(root.path() / "export" / "ALEX_02_EDF" / "old.edf", "old");
+    EXPECT_EQ(app::make_numbered_folder(exports, "alex", "edf").path, exports + "/alex_03_edf");
+    EXPECT_EQ(app::make_numbered_folder(exports, "alex", "bids").path, exports + "/alex_00_bids");
+    EXPECT_EQ(names("export"),
+              (std::vector<std::string>{"ALEX_02_EDF", "alex_00_bids", "alex_00_edf", "alex_01_edf",
+                                        "alex_03_edf"}));
+    EXPECT_EQ(read_file(root.path() / "export" / "alex_01_edf"), "keep");
+    EXPECT_EQ(read_file(root.path() / "export" / "ALEX_02_EDF" / "old.edf"), "old");
+    EXPECT_TRUE(fs::is_empty(root.path() / "export" / "alex_03_edf"));
+}
+
+TEST_F(Saving, NumberedFolderThatCannotBeMadeIsNamedWithItsReason) {
+    fs::remove(root.path() / "print");
+    const auto missing = app::make_numbered_folder(settings.PRINTPATH, "alex", "edf");
+    EXPECT_EQ(missing.path, settings.PRINTPATH + "/alex_00_edf");
+    EXPECT_EQ(missing.error, std::strerror(ENOENT));
+    testsupport::write_file(root.path() / "print", "a file, not a folder");
+    EXPECT_FALSE(app::make_numbered_folder(settings.PRINTPATH, "alex", "edf").ok());
+    for (const std::string id : {"../elsewhere", "a/b", ".."})
+        EXPECT_FALSE(app::make_numbered_folder(settings.EXPORTPATH, id, "edf").ok()) << id;
+    EXPECT_TRUE(names("export").empty());
+}
+
 } // namespace

@@ -1,13 +1,15 @@
 // tamrel-screenshots OUTDIR [CLIENT] [--texts FILE]: runs recompute-averages' own flow on the
 // suite of TAMREL_ROOT (a demo suite) and saves what a user sees as PNG files in OUTDIR: the client
 // list with CLIENT (default C1001) chosen, the session tree with all of that client's sessions
-// ticked, the report averaged with the sessions' own thresholds, and the report's trend chart;
+// ticked, the report averaged with the sessions' own thresholds, the report's trend chart, and
+// the dialog of the report's "Export (BIDS)" filled in (then cancelled, so nothing is exported);
 // and the progress report the trend chart would save, as progress.pdf. Then it closes the report,
 // which ends the flow. scripts/screenshots runs it offscreen for the README. With --texts, FILE
 // gets the texts each picture shows, picture by picture, so that two systems' pictures, drawn in
 // different fonts, can be compared as text.
-// Exit status 0 when all four pictures and the PDF were saved, 1 when a step failed, 2 on bad
+// Exit status 0 when all five pictures and the PDF were saved, 1 when a step failed, 2 on bad
 // usage.
+#include "gui/app/bids_dialog.hpp"
 #include "gui/app/mainloop.hpp"
 #include "gui/app/mainwindow.hpp"
 #include "gui/app/trend_window.hpp"
@@ -135,7 +137,7 @@ class Driver : public QObject {
     bool finished() const { return step_ == Step::done; }
 
   private:
-    enum class Step { clients, sessions, threshold, report, done };
+    enum class Step { clients, sessions, threshold, report, bids, done };
 
     void save(QWidget* window, const QString& name) {
         // Layouts and scroll regions settle at the next idle moments.
@@ -183,6 +185,10 @@ class Driver : public QObject {
             if (modal && button(modal, "Trend chart"))
                 report_and_chart(modal);
             break;
+        case Step::bids:
+            if (auto* dialog = dynamic_cast<gui::BidsDialog*>(modal))
+                bids_options(dialog);
+            break;
         case Step::done:
             break;
         }
@@ -228,9 +234,24 @@ class Driver : public QObject {
         QFile pdf(QDir(folder_).filePath("progress.pdf"));
         if (!pdf.open(QIODevice::WriteOnly) || pdf.write(chart->report()) < 0 || !pdf.flush())
             fail("cannot write " + pdf.fileName());
+        // The BIDS dialog is modal: pressed from a call of its own (a timer does not fire again
+        // while its own call runs), so that the next poll, from inside the dialog, fills it in.
+        next(Step::bids);
+        QTimer::singleShot(0, dialog, [this, dialog] {
+            press(dialog, "Export (BIDS)");
+            if (step_ != Step::done)
+                fail("the BIDS export dialog did not show");
+            dialog->close(); // closing the report ends the program's flow
+        });
+    }
+
+    void bids_options(gui::BidsDialog* dialog) {
+        dialog->subject()->setText("01");
+        dialog->line_frequency()->setCurrentText(gui::LINE_50);
+        save(dialog, "bids-export.png");
         next(Step::done);
         poll_.stop();
-        dialog->close(); // closing the report ends the program's flow
+        dialog->reject();
     }
 
     QString folder_;

@@ -36,11 +36,13 @@ namespace {
 
 const QString SAVE = "Save (to export folder)";
 const QString PRINT = "Print (to print folder)";
+const QString EXPORT_EDF = "Export (EDF+)";
+const QString EXPORT_BIDS = "Export (BIDS)";
 
 class ResultDialogTest : public ::testing::Test {
   protected:
     std::optional<std::string> show(const app::ReportLines& lines) {
-        const app::ClientReport result{"alex", 0, {lines, {}}, ""};
+        const app::ClientReport result{"alex", 0, {lines, {}}, "", ""};
         const auto act = [this](const std::string& answer) {
             acted.push_back(answer);
             return failure;
@@ -59,7 +61,8 @@ TEST_F(ResultDialogTest, ShowsTheReportAndAnswersWithThePressedButton) {
     for (const QString& pressed : {QString("OK"), SAVE, PRINT}) {
         acted.clear();
         when_shown<QDialog>([&](QDialog& dialog) {
-            EXPECT_EQ(button_texts(dialog), (QStringList{"OK", SAVE, PRINT}));
+            EXPECT_EQ(button_texts(dialog),
+                      (QStringList{"OK", SAVE, PRINT, EXPORT_EDF, EXPORT_BIDS}));
             auto* report = dialog.findChild<QLabel*>();
             EXPECT_EQ(report->text(), "T=theta\n\n  12.0");
             EXPECT_EQ(report->textFormat(), Qt::PlainText);
@@ -88,7 +91,7 @@ TEST_F(ResultDialogTest, TallOrWideReportScrollsAndKeepsItsButtonsOnScreen) {
             EXPECT_NE(dialog.findChild<QScrollArea*>(), nullptr);
             EXPECT_LE(dialog.frameGeometry().height(), screen.height());
             EXPECT_LE(dialog.frameGeometry().width(), screen.width());
-            for (const QString& text : {QString("OK"), SAVE, PRINT}) {
+            for (const QString& text : {QString("OK"), SAVE, PRINT, EXPORT_EDF, EXPORT_BIDS}) {
                 QPushButton* b = button(dialog, text);
                 ASSERT_NE(b, nullptr);
                 const QRect place(b->mapToGlobal(QPoint(0, 0)), b->size());
@@ -124,7 +127,7 @@ TEST_F(ResultDialogTest, FailedSaveIsToldAndTheReportStaysForAnotherPress) {
               "The report could not be saved as /x/alex_00_avg.txt:\nNo such file or directory");
     EXPECT_TRUE(visible_under_message);
     EXPECT_TRUE(visible_after_message);
-    EXPECT_EQ(buttons_after_message, (QStringList{"OK", SAVE, PRINT}));
+    EXPECT_EQ(buttons_after_message, (QStringList{"OK", SAVE, PRINT, EXPORT_EDF, EXPORT_BIDS}));
     EXPECT_EQ(acted, (std::vector<std::string>{PRINT.toStdString(), SAVE.toStdString()}));
 }
 

@@ -100,7 +100,8 @@ TEST(Screenshots, TheDemoSuitesWindowsAreSavedAsPictures) {
     TempFolder out;
     const auto result = run_program(TAMREL_SCREENSHOTS, {out.path().string()});
     EXPECT_EQ(result.status, 0) << result.errors;
-    for (const char* name : {"clients.png", "sessions.png", "report.png", "trend.png"}) {
+    for (const char* name :
+         {"clients.png", "sessions.png", "report.png", "trend.png", "bids-export.png"}) {
         const auto png = testsupport::read_file(out.path() / name);
         ASSERT_TRUE(png) << name;
         // The PNG signature, then the header chunk with the width as a big-endian 32-bit number.
@@ -138,7 +139,8 @@ TEST(Screenshots, TextsOptionWritesWhatEachPictureShows) {
           "(S001.RAW)\n", "== report.png\ntitle: Averages\n",
           "C:\\Tamrel\\Clients/C1001/TBR/S001.RAW  (2026-09-08)\n",
           "button: Save (to export folder)\n", "== trend.png\ntitle: Trend chart C1001\n",
-          "axis: Sessions in date order\n", "tick: 2026-09-08\n", "legend: TBR per period\n"}) {
+          "axis: Sessions in date order\n", "tick: 2026-09-08\n", "legend: TBR per period\n",
+          "== bids-export.png\ntitle: Export (BIDS)\n", "button: OK\nbutton: Cancel\n"}) {
         const std::size_t found = written->find(line, at);
         ASSERT_NE(found, std::string::npos) << "no \"" << line << "\" after byte " << at << " of\n"
                                             << *written;
