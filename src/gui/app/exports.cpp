@@ -16,7 +16,7 @@ bool is_raw_name(const std::string& path) {
 }
 
 // The sessions of the report that the exports do not take, named with the reason.
-void name_other_files(const app::Result& result, std::vector<std::string>& left_out) {
+void name_other_files(const app::ClientReport& result, std::vector<std::string>& left_out) {
     for (const averaging::FileReport& file : result.report.files)
         if (!is_raw_name(file.path))
             left_out.push_back(file.path + ": not a raw recording (.RAW)");
@@ -31,7 +31,7 @@ void remove_if_empty(const std::string& folder) {
 
 } // namespace
 
-std::vector<std::string> raw_paths(const app::Result& result) {
+std::vector<std::string> raw_paths(const app::ClientReport& result) {
     std::vector<std::string> paths;
     for (const averaging::FileReport& file : result.report.files)
         if (is_raw_name(file.path))
@@ -39,7 +39,7 @@ std::vector<std::string> raw_paths(const app::Result& result) {
     return paths;
 }
 
-ExportDone export_edf_folder(const app::Result& result, const ExportProgress& progress) {
+ExportDone export_edf_folder(const app::ClientReport& result, const ExportProgress& progress) {
     ExportDone done;
     done.folder = app::make_numbered_folder(result.exportpath, result.clientid, app::EDF_FOLDER);
     if (!done.folder.ok())
@@ -70,7 +70,7 @@ ExportDone export_edf_folder(const app::Result& result, const ExportProgress& pr
     return done;
 }
 
-ExportDone export_bids_folder(const app::Result& result, bids::Options options,
+ExportDone export_bids_folder(const app::ClientReport& result, bids::Options options,
                               const ExportProgress& progress) {
     ExportDone done;
     done.folder = app::make_numbered_folder(result.exportpath, result.clientid, app::BIDS_FOLDER);

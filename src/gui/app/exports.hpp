@@ -12,7 +12,7 @@ namespace gui {
 
 // The report's sessions that are raw recordings (a .RAW name, in any letter case), in report
 // order: the files the exports take.
-std::vector<std::string> raw_paths(const app::Result& result);
+std::vector<std::string> raw_paths(const app::ClientReport& result);
 
 // What an export came to.
 struct ExportDone {
@@ -27,13 +27,13 @@ using ExportProgress = bids::Progress;
 // NAME_amplitudes.edf, with the report's forced threshold) into a new numbered folder "edf". A
 // session that cannot be exported is left out and named; when none could be, the folder is
 // removed again and the export fails.
-ExportDone export_edf_folder(const app::Result& result, const ExportProgress& progress);
+ExportDone export_edf_folder(const app::ClientReport& result, const ExportProgress& progress);
 
 // Writes the report's raw sessions as `tamrel-avg bids` writes them, one BIDS dataset with
 // `options` (its forced threshold the report's), into a new numbered folder "bids". A session
 // that cannot be exported is left out and named; a dataset that cannot be written at all leaves
 // no folder behind.
-ExportDone export_bids_folder(const app::Result& result, bids::Options options,
+ExportDone export_bids_folder(const app::ClientReport& result, bids::Options options,
                               const ExportProgress& progress);
 
 } // namespace gui

@@ -64,7 +64,7 @@ class DemoExports : public ::testing::Test {
         ASSERT_GE(paths.size(), 10u);
         std::ostringstream diag;
         auto files = averaging::do_lst(paths, FORCED, diag);
-        result = app::Result{
+        result = app::ClientReport{
             "C1001", FORCED, {averaging::report_lines(files), files}, "", folder / "demo/Export"};
     }
     void with_dialog(const std::function<void(QDialog&)>& act) {
@@ -82,7 +82,7 @@ class DemoExports : public ::testing::Test {
     testsupport::TempFolder folder;
     gui::MainWindow root;
     std::vector<std::string> paths;
-    app::Result result;
+    app::ClientReport result;
 };
 
 TEST_F(DemoExports, EdfButtonWritesWhatTheCommandLineWrites) {

@@ -29,7 +29,7 @@ class ExportButtons : public ::testing::Test {
   protected:
     // A report of files at `paths`, as the batch run leaves one (its figures do not matter here).
     void report_of(const std::vector<std::string>& paths) {
-        result = app::Result{"alex", 0, {{"report"}, {}}, "", folder / "export"};
+        result = app::ClientReport{"alex", 0, {{"report"}, {}}, "", folder / "export"};
         for (const std::string& path : paths) {
             averaging::FileReport file;
             file.status = averaging::DataStatus::cannot_open;
@@ -66,7 +66,7 @@ class ExportButtons : public ::testing::Test {
 
     testsupport::TempFolder folder;
     gui::MainWindow root;
-    app::Result result;
+    app::ClientReport result;
 };
 
 TEST_F(ExportButtons, EnabledOnlyWhenTheReportHoldsRawRecordings) {

@@ -18,7 +18,7 @@ namespace testsupport {
 
 // Shows the report window of `result` over `root`, runs `act` on it, and closes it with OK; its
 // other buttons save nothing.
-inline void with_report_window(QWidget& root, const app::Result& result,
+inline void with_report_window(QWidget& root, const app::ClientReport& result,
                                const std::function<void(QDialog&)>& act) {
     when_shown<QDialog>([&](QDialog& dialog) {
         act(dialog);

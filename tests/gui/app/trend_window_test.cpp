@@ -119,8 +119,8 @@ class TrendChart : public ::testing::Test {
         std::ostringstream diag;
         files = averaging::do_lst(paths, 0, diag);
         // The client's name as the suite stores it, in Latin-1.
-        result =
-            app::ClientReport{"alex", 0, {averaging::report_lines(files), files}, "Zo\xEB \xD8rsted", ""};
+        result = app::ClientReport{
+            "alex", 0, {averaging::report_lines(files), files}, "Zo\xEB \xD8rsted", ""};
     }
 
     // Shows the result dialog and runs `act` on its open trend window.
