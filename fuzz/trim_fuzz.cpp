@@ -38,7 +38,7 @@ std::string read_all(const fs::path& path) {
 // that has blocks.
 bool reads_back(const fs::path& path) {
     std::ifstream copy(path, std::ios::binary);
-    if (rawfile::rawcb(copy).outcome != rawfile::RawCbOutcome::ok)
+    if (!rawfile::rawcb(copy).ok())
         return false;
     const auto channels = rawfile::field_number(rawfile::rawheaderfield(copy, "NUMBERCHANNELS"));
     if (!channels)

@@ -72,7 +72,7 @@ int run_edf(const EdfCommand& command) {
             path, interchange::default_targets(path, command.outdir), options);
         for (const std::string& warning : done.warnings)
             std::cerr << "tamrel-avg: " << path << ": " << warning << '\n';
-        if (done.outcome == interchange::EdfOutcome::written) {
+        if (done.ok()) {
             exported.push_back(export_json(path, done));
             continue;
         }

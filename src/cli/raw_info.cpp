@@ -62,8 +62,7 @@ Json raw_info(std::istream& in, const std::string& path) {
                  rawfile::field_number(rawfile::rawheaderfield(in, "NUMBERCHANNELS")).value_or(0));
     for (std::uint32_t channel = 0; channel < channel_count; ++channel) {
         const rawfile::SampleCount samples = rawfile::sample_count(in, static_cast<int>(channel));
-        channels.push_back(samples.outcome == rawfile::RawReadOutcome::ok ? Json(samples.count)
-                                                                          : Json());
+        channels.push_back(samples.ok() ? Json(samples.count) : Json());
     }
     return {{"fields", fields},
             {"rawdate", label ? Json(latin1_to_utf8(*label)) : Json()},

@@ -227,7 +227,7 @@ std::optional<EegChannels> eeg_channels(rawfile::RawFile& raw, const Identity& i
     for (int c = 0; c < id.channels; ++c) {
         rawfile::ChannelArea area = rawfile::channel_area(raw.in(), c);
         const std::string label = channel_label(sites, c);
-        if (area.outcome != rawfile::RawReadOutcome::ok) {
+        if (!area.ok()) {
             reason = "channel " + std::to_string(c + 1) + " cannot be read: " + area.reason;
             return std::nullopt;
         }
@@ -520,7 +520,7 @@ EdfExport export_edf(const std::string& rawpath, const EdfTargets& targets,
         return unusable("has no amplitude streams with frames");
 
     const rawfile::RawCb cb = rawfile::rawcb(raw.in());
-    if (cb.outcome != rawfile::RawCbOutcome::ok)
+    if (!cb.ok())
         result.warnings.push_back("its control records are damaged (" + cb.reason + "); the " +
                                   std::to_string(cb.records.size()) +
                                   " records before the damage are exported");

@@ -77,6 +77,8 @@ struct EdfExport {
     std::vector<EdfFile> files;
     std::array<int, 5> marks{};        // written marks by kind, in MarkKind's order
     std::vector<std::string> warnings; // what was written in spite of damage, in words
+
+    bool ok() const { return outcome == EdfOutcome::written; }
 };
 
 EdfExport export_edf(const std::string& rawpath, const EdfTargets& targets,

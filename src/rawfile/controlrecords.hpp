@@ -60,6 +60,8 @@ struct RawCb {
     std::vector<ControlRecord> records;
     RawCbOutcome outcome = RawCbOutcome::ok;
     std::string reason;
+
+    bool ok() const { return outcome == RawCbOutcome::ok; }
 };
 
 // Reads the chain of the open file (from offset 0; the file stays open). A `prt` above 1 traces

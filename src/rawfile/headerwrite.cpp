@@ -51,7 +51,7 @@ Opened open_checked(std::string_view path, std::ios::openmode mode) {
     const auto header = unpack_headr(std::string_view(buf).substr(0, o.file.gcount()));
     o.file.clear();
     o.result = check_header(header);
-    if (o.result.outcome == WriteOutcome::ok)
+    if (o.result.ok())
         o.header = *header;
     return o;
 }
@@ -68,7 +68,7 @@ bool write_at(std::fstream& file, std::uint64_t offset, const std::string& bytes
 WriteResult writeheader(std::string_view path, std::string_view clientcode,
                         std::string_view clientname, std::string_view /*protocol*/) {
     Opened o = open_checked(path, std::ios::in | std::ios::out);
-    if (o.result.outcome != WriteOutcome::ok)
+    if (!o.result.ok())
         return o.result;
     o.header.clientcode = std::string(clientcode);
     o.header.clientname = std::string(clientname);

@@ -168,7 +168,7 @@ WriteResult make_partial(std::string_view newpath, std::string_view oldpath,
                       platform::why_unreadable(platform::resolve_path(oldpath)));
     PartialPlan plan;
     const WriteResult planned = make_plan(in, asked, plan);
-    if (planned.outcome != WriteOutcome::ok)
+    if (!planned.ok())
         return planned;
     return write_copy(in, plan, newpath, oldpath);
 }

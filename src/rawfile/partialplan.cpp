@@ -71,7 +71,7 @@ WriteResult plan_channels(std::istream& in, std::uint64_t file_size,
             channel.slot.dboffset = 0;
         if (channel.slot.dboffset != 0) {
             const WriteResult result = plan_channel(in, file_size, range, i, channel);
-            if (result.outcome != WriteOutcome::ok)
+            if (!result.ok())
                 return result;
         }
         plan.channels.push_back(channel);
@@ -243,25 +243,25 @@ WriteResult make_plan(platform::FileInput& in, const std::optional<RangeAsked>& 
     if (!header && file_size >= HEADR_SIZE)
         return failed(WriteOutcome::no_header, "its header cannot be read");
     const WriteResult checked = check_header(header);
-    if (checked.outcome != WriteOutcome::ok)
+    if (!checked.ok())
         return checked;
     plan.header = *header;
     std::optional<TickRange> range;
     WriteResult result = range_in_ticks(asked, plan.header, range);
-    if (result.outcome != WriteOutcome::ok)
+    if (!result.ok())
         return result;
     result = read_fixed_part(in, plan);
-    if (result.outcome == WriteOutcome::ok)
+    if (result.ok())
         result = plan_channels(in, file_size, range, plan);
-    if (result.outcome == WriteOutcome::ok && plan.with_streams)
+    if (result.ok() && plan.with_streams)
         result = plan_streams(in, file_size, range, plan);
-    if (result.outcome == WriteOutcome::ok && range && !holds_samples(plan))
+    if (result.ok() && range && !holds_samples(plan))
         result = failed(WriteOutcome::out_of_range,
                         "it holds no samples: no channel has data blocks, and it has no amplitude "
                         "streams");
-    if (result.outcome == WriteOutcome::ok)
+    if (result.ok())
         result = plan_control(in, file_size, plan);
-    if (result.outcome == WriteOutcome::ok)
+    if (result.ok())
         result = place_blocks(plan);
     return result;
 }

@@ -175,6 +175,8 @@ namespace {
 struct ChannelWalk {
     RawReadOutcome outcome = RawReadOutcome::ok;
     std::string reason;
+
+    bool ok() const { return outcome == RawReadOutcome::ok; }
 };
 
 ChannelWalk walk_failed(RawReadOutcome outcome, std::string reason) {
@@ -256,14 +258,14 @@ RawSegments rawread(std::istream& in, int channel) {
     ChannelWalk walk = walk_channel(in, channel, add_block);
     result.outcome = walk.outcome;
     result.reason = std::move(walk.reason);
-    if (result.outcome != RawReadOutcome::ok)
+    if (!result.ok())
         result.segments.clear();
     return result;
 }
 
 RawValues rawreadvalues(std::istream& in, int channel) {
     RawSegments read = rawread(in, channel);
-    if (read.outcome != RawReadOutcome::ok)
+    if (!read.ok())
         return {{}, read.outcome, std::move(read.reason)};
     const auto scale = channel_scale(in, channel);
     if (!scale)
@@ -287,7 +289,7 @@ SampleCount sample_count(std::istream& in, int channel) {
         return true;
     };
     ChannelWalk walk = walk_channel(in, channel, count_block);
-    if (walk.outcome != RawReadOutcome::ok)
+    if (!walk.ok())
         return {0, walk.outcome, std::move(walk.reason)};
     if (!channel_scale(in, channel))
         return {0, RawReadOutcome::read_failed, std::string(NO_SCALE)};
@@ -310,7 +312,7 @@ ChannelArea channel_area(std::istream& in, int channel) {
         return true;
     };
     ChannelWalk walk = walk_channel(in, channel, note_block, &slot);
-    if (walk.outcome != RawReadOutcome::ok)
+    if (!walk.ok())
         return {{}, false, 0.0, 0, 0, walk.outcome, std::move(walk.reason)};
     const auto scale = channel_scale(in, channel);
     if (!scale)

@@ -83,6 +83,8 @@ struct RawSegments {
     std::vector<std::string> segments; // sample areas, fixed up where the file needs it
     RawReadOutcome outcome = RawReadOutcome::ok;
     std::string reason;
+
+    bool ok() const { return outcome == RawReadOutcome::ok; }
 };
 
 // The sample areas of `channel`. Data marked with the filler text "PB=422p " on a slot of device
@@ -93,6 +95,8 @@ struct RawValues {
     std::vector<double> values; // stored samples x the channel's scale factor
     RawReadOutcome outcome = RawReadOutcome::ok;
     std::string reason;
+
+    bool ok() const { return outcome == RawReadOutcome::ok; }
 };
 
 // The channel's samples times its scale factor, or rawread's failure. A parameter list that
@@ -103,6 +107,8 @@ struct SampleCount {
     std::size_t count = 0; // rawreadvalues(in, channel).values.size()
     RawReadOutcome outcome = RawReadOutcome::ok;
     std::string reason; // as rawreadvalues(in, channel) gives them
+
+    bool ok() const { return outcome == RawReadOutcome::ok; }
 };
 
 // What rawreadvalues() would give in number, found from the block heads and the file's size
@@ -126,6 +132,8 @@ struct ChannelArea {
     std::uint64_t count = 0; // samples, rawreadvalues(in, channel).values.size()
     RawReadOutcome outcome = RawReadOutcome::ok;
     std::string reason;
+
+    bool ok() const { return outcome == RawReadOutcome::ok; }
 };
 ChannelArea channel_area(std::istream& in, int channel);
 

@@ -58,7 +58,7 @@ ExportDone export_edf_folder(const app::ClientReport& result, const ExportProgre
         // tells it on standard error.
         for (const std::string& warning : exported.warnings)
             std::cerr << paths[i] << ": " << warning << '\n';
-        if (exported.outcome == interchange::EdfOutcome::written)
+        if (exported.ok())
             ++written;
         else
             done.left_out.push_back(paths[i] + ": " + exported.reason);
