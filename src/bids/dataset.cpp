@@ -194,16 +194,6 @@ std::string failure_words(const averaging::FileReport& report) {
            (start == std::string::npos ? line : line.substr(start));
 }
 
-// Lines of `text`, without the empty ones.
-std::vector<std::string> lines_of(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        if (!line.empty())
-            lines.push_back(line);
-    return lines;
-}
-
 // "YYYY-MM-DD" read back; nothing for any other text.
 std::optional<year_month_day> day_from(const std::string& text) {
     int y = 0;
@@ -265,8 +255,10 @@ class Writer {
             return tree_.fail(done.reason);
         if (done.outcome == interchange::EdfOutcome::unusable)
             return leave_out(id, done.reason, result);
-        for (const std::string& line : lines_of(diagnostics.str()))
-            result.warnings.push_back(line);
+        const std::string diagnosed = diagnostics.str();
+        for (const std::string_view line : platform::split_lines(diagnosed))
+            if (!line.empty())
+                result.warnings.emplace_back(line);
         if (report.status != averaging::DataStatus::averaged)
             return leave_out(id, failure_words(report), result);
 
